@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/debian-packages.sh
+# shellcheck disable=SC2086
+tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_RUN_PACKAGES $TOLVEX_TEST_PACKAGES
+tolvex_configure_and_build ON
+args=("$@")
+[ ${#args[@]} -eq 0 ] && args=(-LE bench)
+set +e
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build --output-on-failure -j"$(nproc)" "${args[@]}"
+exit $?
