@@ -1,0 +1,259 @@
+#include "MachineConfig.h"
+
+#include "Folders.h"
+#include "JsonRead.h"
+#include "NumberFormat.h"
+#include "PrettyJsonWriter.h"
+#include "SlicingSettings.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum class ToolBlock { Tool0, Tool1, BothTools, Nothing };
+
+// Tool 0 is the right extruder, tool 1 the left one. A raft or support on the other
+// extruder than the models' needs both tools hot.
+ToolBlock chooseToolBlock(const SlicingSettings& settings, int extruderUsage)
+{
+    const int left = static_cast<int>(RaftSupportChoice::LeftExtruder);
+    const int right = static_cast<int>(RaftSupportChoice::RightExtruder);
+    switch (extruderUsage) {
+    case 1:
+        return settings.raft == left || settings.support == left ? ToolBlock::BothTools : ToolBlock::Tool0;
+    case 0:
+        return settings.raft == right || settings.support == right ? ToolBlock::BothTools : ToolBlock::Tool1;
+    case 2:
+        return ToolBlock::BothTools;
+    default:
+        return ToolBlock::Nothing;
+    }
+}
+
+QStringList replaced(QStringList lines, const QString& placeholder, const QString& value)
+{
+    for (QString& line : lines)
+        line.replace(placeholder, value);
+    return lines;
+}
+
+} // namespace
+
+MachineConfig::MachineConfig(const QString& group, const QString& type)
+    : groupName(group), typeNameValue(type)
+{
+    loaded = loadJson(machineDirPath() + group + '/' + type + '/', type);
+}
+
+MachineConfig::MachineConfig(const QString& type) : groupName(type), typeNameValue(type)
+{
+    loaded = loadJson(machineDirPath() + type + '/', type);
+}
+
+MachineConfig::~MachineConfig() = default;
+
+bool MachineConfig::sameType(const MachineConfig* other) const
+{
+    return other && other->typeNameValue == typeNameValue;
+}
+
+bool MachineConfig::loadJson(const QString& folder, const QString& type)
+{
+    profileFilePath = folder + type + ".json";
+    qDebug().noquote() << "machine profile:" << profileFilePath;
+    if (!QFileInfo(profileFilePath).isFile())
+        return false;
+    QString error;
+    if (!parseJsonFile(profileFilePath, document, &error))
+        qDebug().noquote() << "machine profile unreadable, every value absent:" << error;
+
+    platformXmm = jsonNumber(document, {"axes", "X", "platform_length"});
+    platformYmm = jsonNumber(document, {"axes", "Y", "platform_length"});
+    platformZmm = jsonNumber(document, {"axes", "Z", "platform_length"});
+    const rapidjson::Value* pids = jsonLookup(document, {"PID"});
+    if (pids && pids->IsArray() && !pids->Empty())
+        productId = jsonInt32(&(*pids)[0]);
+    compensate = jsonBool(document, {"print_start_sequence", "compensate", "docompensate"});
+    startXmm = jsonNumber(document, {"print_start_sequence", "start_position", "start_x"});
+    startYmm = jsonNumber(document, {"print_start_sequence", "start_position", "start_y"});
+    const rapidjson::Value* b = jsonLookup(document, {"axes", "B"});
+    dual = b && b->IsObject();
+    platformImagePath = folder + type + "_platform.png";
+    lacks17 = !type.contains(QLatin1String("17"));
+    pauseInterval = jsonInt32(document, {"pause_to_cancel_interval"});
+    return true;
+}
+
+double MachineConfig::stepsPerMm(const char* axis) const
+{
+    return jsonNumber(document, {"axes", axis, "steps_per_mm"});
+}
+
+double MachineConfig::stepsPerMmX() const { return stepsPerMm("X"); }
+double MachineConfig::stepsPerMmY() const { return stepsPerMm("Y"); }
+double MachineConfig::stepsPerMmZ() const { return stepsPerMm("Z"); }
+
+void MachineConfig::setStepsPerMm(const char* axis, double value)
+{
+    // The lookup only reads; the document itself is ours to change.
+    auto* member = const_cast<rapidjson::Value*>(jsonLookup(document, {"axes", axis, "steps_per_mm"}));
+    if (member && member->IsNumber())
+        member->SetDouble(value);
+}
+
+void MachineConfig::setStepsPerMmX(double value) { setStepsPerMm("X", value); }
+void MachineConfig::setStepsPerMmY(double value) { setStepsPerMm("Y", value); }
+void MachineConfig::setStepsPerMmZ(double value) { setStepsPerMm("Z", value); }
+
+QStringList MachineConfig::lines(std::initializer_list<const char*> path) const
+{
+    return jsonStringList(document, path);
+}
+
+QStringList MachineConfig::startGCodeLines(const SlicingSettings* settings, int extruderUsage) const
+{
+    const SlicingSettings none;
+    const SlicingSettings& s = settings ? *settings : none;
+    QStringList result;
+    result << lines({"print_start_sequence", "begin_print", "ormak_begin"});
+    result << lines({"print_start_sequence", "homing", "ormak_homing"});
+    if (s.autoLevel && jsonBool(document, {"print_start_sequence", "compensate", "docompensate"}))
+        result << lines({"print_start_sequence", "compensate", "axisz"});
+
+    QStringList position = lines({"print_start_sequence", "start_position", "ormak_start_position"});
+    position = replaced(position, "#START_X",
+                        formatG(jsonNumber(document, {"print_start_sequence", "start_position", "start_x"})));
+    position = replaced(position, "#START_Y",
+                        formatG(jsonNumber(document, {"print_start_sequence", "start_position", "start_y"})));
+    position = replaced(position, "#START_Z",
+                        formatG(jsonNumber(document, {"print_start_sequence", "start_position", "start_z"})));
+    result << position;
+
+    const QString firstLayer = formatG(s.firstLayerTemperature);
+    switch (chooseToolBlock(s, extruderUsage)) {
+    case ToolBlock::Tool0:
+        result << replaced(lines({"print_start_sequence", "heat_tools", "heat_0"}), "#TOOL_0_TEMP", firstLayer);
+        break;
+    case ToolBlock::Tool1:
+        result << replaced(lines({"print_start_sequence", "heat_tools", "heat_1"}), "#TOOL_1_TEMP", firstLayer);
+        break;
+    case ToolBlock::BothTools: {
+        QStringList both = lines({"print_start_sequence", "heat_tools", "dualstrusion"});
+        both = replaced(both, "#TOOL_0_TEMP", QString::number(s.extruderTempRight));
+        result << replaced(both, "#TOOL_1_TEMP", QString::number(s.extruderTempLeft));
+        break;
+    }
+    case ToolBlock::Nothing:
+        break;
+    }
+
+    result << lines({"print_start_sequence", "end_start_sequence", "ormak_end_start_sequence"});
+    return result;
+}
+
+QStringList MachineConfig::endGCodeLines(const SlicingSettings* settings, int extruderUsage) const
+{
+    const SlicingSettings none;
+    const SlicingSettings& s = settings ? *settings : none;
+    QStringList result;
+    result << lines({"print_end_sequence", "end_position", "ormak_end_position"});
+    switch (chooseToolBlock(s, extruderUsage)) {
+    case ToolBlock::Tool0:
+        result << lines({"print_end_sequence", "cool_tools", "cool_0"});
+        break;
+    case ToolBlock::Tool1:
+        result << lines({"print_end_sequence", "cool_tools", "cool_1"});
+        break;
+    case ToolBlock::BothTools:
+        result << lines({"print_end_sequence", "cool_tools", "dualstrusion"});
+        break;
+    case ToolBlock::Nothing:
+        break;
+    }
+    result << lines({"print_end_sequence", "end_print", "ormak_end"});
+    return result;
+}
+
+QString MachineConfig::writeGpxIni() const
+{
+    const QString templatePath = gpxTemplateDirPath() + (dual ? "Dual.ini" : "Single.ini");
+    const QString target = gpxDirPath() + "gpx.ini";
+    QFile::remove(target);
+    if (!QFileInfo(templatePath).isFile())
+        qWarning().noquote() << "gpx template missing, writing the machine values only:" << templatePath;
+    else if (!QFile::copy(templatePath, target))
+        qWarning().noquote() << "gpx template not copied, writing the machine values only:" << target;
+
+    QSettings ini(target, QSettings::IniFormat);
+    ini.beginGroup("machine");
+    ini.setValue("extruder_count", dual ? 2 : 1);
+    ini.setValue("timeout", jsonInt32(document, {"find_axis_minimum_timeout"}));
+    ini.endGroup();
+    const char* const motionAxes[][2] = {{"x", "X"}, {"y", "Y"}, {"z", "Z"}};
+    for (const auto& axis : motionAxes) {
+        ini.beginGroup(axis[0]);
+        ini.setValue("max_feedrate", jsonInt32(document, {"axes", axis[1], "max_feedrate"}));
+        ini.setValue("steps_per_mm", formatG(stepsPerMm(axis[1])));
+        ini.setValue("home_feedrate", jsonInt32(document, {"axes", axis[1], "home_feedrate"}));
+        ini.setValue("endstop", jsonInt32(document, {"axes", axis[1], "endstop"}));
+        ini.endGroup();
+    }
+    const char* const extruderAxes[][2] = {{"a", "A"}, {"b", "B"}};
+    for (const auto& axis : extruderAxes) {
+        if (axis[1][0] == 'B' && !dual)
+            break;
+        ini.beginGroup(axis[0]);
+        ini.setValue("max_feedrate", jsonInt32(document, {"axes", axis[1], "max_feedrate"}));
+        ini.setValue("steps_per_mm", formatG(stepsPerMm(axis[1])));
+        ini.setValue("motor_steps", jsonInt32(document, {"axes", axis[1], "motor_steps"}));
+        ini.endGroup();
+    }
+    ini.sync();
+    if (ini.status() != QSettings::NoError || !QFileInfo(target).isFile()) {
+        qWarning().noquote() << "gpx.ini not written:" << target;
+        return QString();
+    }
+    return target;
+}
+
+bool MachineConfig::saveJson()
+{
+    const QString factoryCopy = profileFilePath + ".factorySet";
+    // The profile as installed is kept once, as a copy: the profile itself is only
+    // ever replaced by a complete new file.
+    if (!QFileInfo::exists(factoryCopy) && !QFile::copy(profileFilePath, factoryCopy)) {
+        qWarning().noquote() << "factory copy not made, profile left alone:" << factoryCopy;
+        return false;
+    }
+    QString error;
+    if (!writePrettyJsonFile(profileFilePath, document, &error)) {
+        qWarning().noquote() << "machine profile not saved:" << error;
+        return false;
+    }
+    return true;
+}
+
+bool MachineConfig::factoryReset()
+{
+    const QString factoryCopy = profileFilePath + ".factorySet";
+    if (!QFileInfo::exists(factoryCopy))
+        return true;
+    // One rename replaces the profile atomically; there is never a moment without one.
+    if (std::rename(QFile::encodeName(factoryCopy).constData(), QFile::encodeName(profileFilePath).constData())
+        != 0) {
+        qWarning().noquote() << "factory reset failed:" << profileFilePath << std::strerror(errno);
+        return false;
+    }
+    rapidjson::Document fresh;
+    QString error;
+    if (!parseJsonFile(profileFilePath, fresh, &error))
+        qDebug().noquote() << "machine profile unreadable after reset:" << error;
+    document.Swap(fresh);
+    return true;
+}
