@@ -1,4 +1,5 @@
 // The files a machine type writes: gpx.ini, the saved profile and its factory copy.
+#include "QtPrinters.h"
 #include "JsonRead.h"
 #include "MachineConfig.h"
 #include "MachineFixtures.h"

@@ -1,4 +1,5 @@
 // Looking up machine types, the current type and Config.json.
+#include "QtPrinters.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "MachineFixtures.h"
