@@ -1,5 +1,7 @@
 #include "MeshImport.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -62,6 +64,9 @@ void Mesh::readFromMemory(const std::vector<char>& bytes, const std::string& nam
 }
 
 void Mesh::readBadBinarySTL(const std::string& path) {
+  // A directory opens as a stream too, and reports a length no buffer can hold.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   in.seekg(0, std::ios::end);
