@@ -310,8 +310,8 @@ class Malformed(ToolCase):
             self.copy(name, "F.zarth")
             code, out, err = self.run_tool("--extract-all", "o.stl", "F.zarth")
             self.assertEqual((code, out), (0, b""), name)
-            if name != "corrupt_mesh.zarth":
-                self.assertEqual(err, b"Error reading zip entry; skipping", name)
+            # The junk entry reads in full and is simply no STL.
+            self.assertEqual(err, b"" if name == "corrupt_mesh.zarth" else b"Error reading zip entry; skipping", name)
             expected = bundle_facets(fixture(name)) if name == "hugesize.zarth" else []
             if name == "hugesize.zarth":
                 expected = [f for f, k in zip(expected, range(len(expected))) if k >= 12]
@@ -358,8 +358,8 @@ class Writes(ToolCase):
         os.mkdir(self.path("adir"))
         os.mkfifo(self.path("fifo"))
         os.symlink("adir", self.path("dirlink"))
-        for source in ("missing.stl", "adir", "/dev/null", "fifo", "dirlink"):
-            self.expect(["-l", "a.stl", "-r", source, "o2.zarth"], 7, b"", b"error reading STL %s\n" % source.encode())
+        for source in (b"missing.stl", b"adir", fixture("adir"), b"/dev/null", b"fifo", b"dirlink"):
+            self.expect(["-l", "a.stl", "-r", source, "o2.zarth"], 7, b"", b"error reading STL %s\n" % source)
             self.assertFalse(os.path.exists(self.path("o2.zarth")))
         self.expect(["-l", "a.stl", "o2.zarth"], 0)
         kept = self.read("o2.zarth")
