@@ -106,6 +106,8 @@ def main():
                                     ("cube.stl", translation(40, 0, 0), "plastic B")]))])
     simple(path("mirrored.zarth"), manifest([("cube.stl", [[-1, 0, 0, 30], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]],
                                               "plastic B")]))
+    simple(path("twocubes.zarth"), manifest([("cube.stl", IDENTITY, "plastic B"),
+                                             ("cube.stl", translation(20, 0, 0), "plastic A")]))
     simple(path("twelve.zarth"), manifest([("cube.stl", translation(20 * i, 0, 0), "plastic B") for i in range(12)]))
     # The later of two entries with one name counts: the cube, not the triangle.
     tri = SMALL[:84].replace(struct.pack("<I", 12), struct.pack("<I", 1), 1)[:80] + struct.pack("<I", 1) + SMALL[84:134]

@@ -108,10 +108,8 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
     if (!nf.is_valid()) {
       // The source face was accepted, so only an odd source (a detached copy sharing
       // nothing) can get here; keep it detached.
-      const auto a = part.add_vertex(part.point(corners[0]));
-      const auto b = part.add_vertex(part.point(corners[1]));
-      const auto c = part.add_vertex(part.point(corners[2]));
-      nf = part.add_face(a, b, c);
+      const IndexedMesh::Point pa = part.point(corners[0]), pb = part.point(corners[1]), pc = part.point(corners[2]);
+      nf = part.add_face(part.add_vertex(pa), part.add_vertex(pb), part.add_vertex(pc));
     }
     part.status(nf).set_tagged(true);
     if (hasFaceNormals) part.set_normal(nf, normal(f));

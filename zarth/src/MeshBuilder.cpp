@@ -2,6 +2,7 @@
 
 #include <assimp/mesh.h>
 
+#include "MeshImport.h"
 #include "zarth/Errors.h"
 
 namespace LibZarth {
@@ -22,6 +23,7 @@ void addTriangle(IndexedMesh& target, const std::vector<OpenMesh::VertexHandle>&
 
 template <typename Build>
 void buildPartsWith(std::vector<IndexedMesh>& parts, Build build) {
+  muteOpenMesh();
   IndexedMesh mesh;
   mesh.request_face_normals();
   const int repaired = build(mesh);
@@ -37,9 +39,11 @@ void buildPartsWith(std::vector<IndexedMesh>& parts, Build build) {
 
 void addDetachedFace(IndexedMesh& target, const IndexedMesh::Point& a, const IndexedMesh::Point& b,
                      const IndexedMesh::Point& c) {
-  const auto va = target.add_vertex(a);
-  const auto vb = target.add_vertex(b);
-  const auto vc = target.add_vertex(c);
+  // The points may live in target's own storage, which adding a vertex can move.
+  const IndexedMesh::Point pa = a, pb = b, pc = c;
+  const auto va = target.add_vertex(pa);
+  const auto vb = target.add_vertex(pb);
+  const auto vc = target.add_vertex(pc);
   target.add_face(va, vb, vc);
 }
 
