@@ -194,9 +194,11 @@ void Direct::step()
     if (!waitRetry) {
         if (!hasMore)
             return;
+        const bool atEnd = reader.pos + reader.len >= reader.data.size();
         if (!reader.next()) {
             hasMore = false;
-            qWarning().noquote() << "X3G command not accepted, streaming stops at offset" << reader.pos - 1
+            if (!atEnd)
+                qWarning().noquote() << "X3G command not accepted, streaming stops at offset" << reader.pos - 1
                                  << "byte" << QString::number(reader.cmd);
         }
     }
