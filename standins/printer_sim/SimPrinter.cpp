@@ -554,6 +554,7 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
     rec.cmd = payload.empty() ? -1 : payload[0];
     rec.payload = payload;
     rec.crcOk = crcOk;
+    rec.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     const long index = rec.index;
 
     auto finishRecord = [&] {

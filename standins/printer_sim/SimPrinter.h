@@ -72,6 +72,7 @@ struct FrameRecord {
     int reply = -1; // -1: no reply sent
     bool crcOk = true;
     std::string fault;
+    double ms = 0; // arrival, milliseconds after start
 };
 
 struct ActionRecord {
