@@ -29,7 +29,8 @@ QString num(double value)
     return QString::number(value, 'g', 6);
 }
 
-// 0 (Slic3r's "current extruder") when mixed, else the chosen material + 1.
+// The chosen material + 1; 0 for mixed (colour-matched), which Slic3r 1.3.0 rejects
+// ("Invalid value for support_material_extruder"), so mixed leaves its default.
 int supportExtruder(const QJsonObject& p)
 {
     const bool raft = flag(p, "doRaft", true);
@@ -70,8 +71,6 @@ QByteArray slic3rIni(const QJsonObject& p)
         "nozzle_diameter = " + nozzle + "," + nozzle,
         "raft_layers = " + QString::number(flag(p, "doRaft", true) ? static_cast<int>(number(p, "raftLayers", 2)) : 0),
         "support_material = " + QString::number(flag(p, "doSupport", true) ? 1 : 0),
-        "support_material_extruder = " + QString::number(support),
-        "support_material_interface_extruder = " + QString::number(support),
         "extruder_offset = 0x0,0x0",
         "temperature = 0,0",
         "first_layer_temperature = 0,0",
@@ -86,6 +85,10 @@ QByteArray slic3rIni(const QJsonObject& p)
         "cooling = 0",
         "bed_shape = -500x-500,500x-500,500x500,-500x500",
     };
+    if (support > 0) {
+        lines << "support_material_extruder = " + QString::number(support)
+              << "support_material_interface_extruder = " + QString::number(support);
+    }
     return lines.join('\n').toUtf8() + '\n';
 }
 

@@ -36,6 +36,7 @@ struct Arguments {
 class Progress {
 public:
     explicit Progress(bool json) : json(json) {}
+    bool isJson() const { return json; }
     void report(int percent, const char* stage)
     {
         if (percent <= last)
@@ -121,17 +122,27 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
     progress.report(10, "slicing");
     // Only the highest stage seen counts: Slic3r names "Infilling layers" first of all.
     int highest = 10;
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(200);
+    auto readLines = [&] {
         while (process.canReadLine()) {
-            const int percent = stagePercent(process.readLine());
+            const QByteArray line = process.readLine();
+            // Plain mode passes Slic3r's own filament figure on.
+            if (!progress.isJson() && line.startsWith("Filament required")) {
+                std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+                std::fflush(stdout);
+            }
+            const int percent = stagePercent(line);
             if (percent > highest) {
                 highest = percent;
                 progress.report(percent, "slicing");
             }
         }
+    };
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(200);
+        readLines();
     }
     process.waitForFinished(-1);
+    readLines();
     const QByteArray errors = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
         || !QFileInfo(workDir + "/raw.gcode").isFile()) {
