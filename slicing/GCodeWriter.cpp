@@ -1,0 +1,130 @@
+#include "GCodeWriter.h"
+
+#include "GCodeLineParts.h"
+#include "GCodeLineReader.h"
+#include "NumberFormat.h"
+#include "SlicerAddress.h"
+#include "SlicerProfile.h"
+
+#include <QSaveFile>
+
+using namespace GCodeLineParts;
+
+void GCodeWriter::setStartEndGCode(const QStringList& start, const QStringList& end)
+{
+    startLines = start;
+    endLines = end;
+}
+
+void GCodeWriter::setGCodeFile(const QString& slicerGCodePath)
+{
+    gcodePath = slicerGCodePath;
+}
+
+void GCodeWriter::setPauseHeights(const QList<double>& heights)
+{
+    ownHeights = heights;
+    ownHeightsSet = true;
+}
+
+void GCodeWriter::usePauseHeightsOfProcess()
+{
+    ownHeights.clear();
+    ownHeightsSet = false;
+}
+
+const QList<double>& GCodeWriter::heights() const
+{
+    return ownHeightsSet ? ownHeights : pauseHeights();
+}
+
+QByteArray GCodeWriter::filterGCodeLine(QByteArray& line)
+{
+    if (line.contains("; Fabrikor Industries")) {
+        line = "; Vorn Industries";
+        return QByteArray();
+    }
+    if (line.contains("; Quorvane") || line.contains(kSlicerAddressComment)) {
+        line.clear();
+        return QByteArray();
+    }
+    const QList<double>& list = heights();
+    if (pauseIndex >= list.size())
+        return QByteArray();
+    std::string_view parts[4];
+    const std::string_view text(line.constData(), static_cast<size_t>(line.size()));
+    if (splitAtBlanks(text, parts, 4) < 6 || !beginsWith(parts[0], 'G') || !beginsWith(parts[1], 'X')
+        || !beginsWith(parts[2], 'Y') || !beginsWith(parts[3], 'Z'))
+        return QByteArray();
+    const double h = list.at(pauseIndex);
+    if (numberWithout(parts[3], 'Z') < h)
+        return QByteArray();
+    ++pauseIndex;
+    return "M322 Z" + QByteArray::fromStdString(formatGStd(h));
+}
+
+bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
+{
+    auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    GCodeLineReader reader(gcodePath);
+    if (!reader.isOpen())
+        return fail(QStringLiteral("cannot read the slicer's G-code %1").arg(gcodePath));
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("%1: %2").arg(target, file.errorString()));
+
+    pauseIndex = 0;
+    QByteArray out;
+    constexpr int kFlushSize = 1 << 20;
+    out.reserve(kFlushSize + 4096);
+    bool writeOk = true;
+    auto flush = [&] {
+        if (file.write(out) != out.size())
+            writeOk = false;
+        out.clear();
+    };
+    for (const QString& l : startLines)
+        out += l.toLocal8Bit() + '\n';
+
+    std::string_view view;
+    QByteArray line;
+    while (writeOk && reader.nextLine(view)) {
+        if (view.empty())
+            continue;
+        // Most lines pass unchanged; only lines the rules may touch are copied.
+        const bool mayChange = view.find("; ") != std::string_view::npos
+            || (pauseIndex < heights().size() && view.front() == 'G');
+        if (!mayChange) {
+            out.append(view.data(), static_cast<int>(view.size()));
+            out += '\n';
+        } else {
+            line = QByteArray(view.data(), static_cast<int>(view.size()));
+            const QByteArray ahead = filterGCodeLine(line);
+            if (!ahead.isEmpty())
+                out += ahead + '\n';
+            if (!line.isEmpty())
+                out += line + '\n';
+        }
+        if (out.size() >= kFlushSize)
+            flush();
+    }
+    if (reader.failed()) {
+        file.cancelWriting();
+        return fail(QStringLiteral("read error in %1").arg(gcodePath));
+    }
+    out += '\n';
+    for (const QString& l : endLines)
+        out += l.toLocal8Bit() + '\n';
+    flush();
+    if (!writeOk || !file.commit()) {
+        const QString message = QStringLiteral("%1: %2").arg(target, file.errorString());
+        file.cancelWriting();
+        return fail(message);
+    }
+    return true;
+}

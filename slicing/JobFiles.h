@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The files of one print or export job, in their own folder "job-<n>/" inside the
+// private temporary folder, so a second job never replaces a queued one. They stay
+// until the program ends: the printer thread reads a job only when it starts it.
+struct JobFiles {
+    QString folder;     // with a trailing "/"
+    QString gcodePath;  // folder + baseName + ".gcode"
+    QString x3gPath;    // folder + baseName + ".x3g"
+    bool isValid() const { return !folder.isEmpty(); }
+};
+
+// Creates a new job folder; an invalid JobFiles when that fails.
+JobFiles createJobFiles(const QString& baseName = QStringLiteral("OnlinePrint"));
+
+// A new, exclusively created file "modes_<n>.gcode" in the private temporary folder for
+// the own slicer's output; "" on failure.
+QString createSlicerOutputPath();
+
+// A new, exclusively created sub-folder "<prefix><n>/" of the private temporary folder.
+QString createPrivateSubFolder(const QString& prefix);

@@ -1,0 +1,374 @@
+// The stand-in own slicer end to end: command line, progress lines, geometry, errors,
+// the estimate on its output and the way through the writer and gpx.
+#include "GCodePrintTimeEstimater.h"
+#include "GCodeWriter.h"
+#include "MachineConfigRegistry.h"
+#include "S3gDump.h"
+#include "TempAppTree.h"
+#include "TestBundle.h"
+#include "X3GConvert.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString standin()
+{
+    return TempAppTree::builtAppDir() + "tools/slicer/zazirizaza/Win7_32/zazirizaza";
+}
+
+QString shippedProfile(const char* name = "vuviduvuri-standard-pla.config")
+{
+    return TempAppTree::builtAppDir() + "tools/slicer/zazirizaza/Configs/" + name;
+}
+
+QString twoCubes()
+{
+    return QStringLiteral(TOLVEX_SOURCE_DIR "/tests/slicing/fixtures/two_cubes.zarth");
+}
+
+struct StandinRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+StandinRun runStandin(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QFileInfo(standin()).path());
+    p.start(standin(), args);
+    StandinRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+struct Move {
+    double x, y, z, f;
+    bool hasE;
+    double e;
+    int tool;
+};
+
+// An independent reading of the stand-in's G-code.
+struct Parsed {
+    QVector<Move> moves;
+    double netE[2] = {0, 0};
+    int toolChanges[2] = {0, 0};
+    QStringList badLines;
+};
+
+Parsed parse(const QByteArray& gcode)
+{
+    Parsed p;
+    int tool = 0;
+    double e = 0;
+    for (const QString& line : QString::fromUtf8(gcode).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList w = line.split(' ');
+        if (w[0] == "T0" || w[0] == "T1") {
+            const int next = w[0] == "T1" ? 1 : 0;
+            if (next != tool)
+                ++p.toolChanges[next];
+            tool = next;
+        } else if (w[0] == "G92") {
+            for (const QString& word : w)
+                if (word.startsWith('E'))
+                    e = word.mid(1).toDouble();
+        } else if (w[0] == "G1") {
+            if ((w.size() != 5 && w.size() != 6) || !w[1].startsWith('X') || !w[2].startsWith('Y')
+                || !w[3].startsWith('Z') || !w[4].startsWith('F') || (w.size() == 6 && !w[5].startsWith('E'))) {
+                p.badLines << line;
+                continue;
+            }
+            Move m{w[1].mid(1).toDouble(), w[2].mid(1).toDouble(), w[3].mid(1).toDouble(), w[4].mid(1).toDouble(),
+                   w.size() == 6, 0, tool};
+            if (m.hasE) {
+                m.e = w[5].mid(1).toDouble();
+                p.netE[tool] += m.e - e;
+                e = m.e;
+            }
+            p.moves << m;
+        }
+    }
+    return p;
+}
+
+double independent3D(const Parsed& p)
+{
+    double t = 0;
+    for (int i = 1; i < p.moves.size(); ++i) {
+        const Move &a = p.moves[i - 1], &b = p.moves[i];
+        t += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z)) / b.f;
+    }
+    return t;
+}
+
+class Standin : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QFileInfo(standin()).isExecutable()); }
+    QString out(const char* name = "out.gcode") const { return dir.path() + "/" + name; }
+    QString noRaftProfile()
+    {
+        QJsonObject p = QJsonDocument::fromJson(readBytes(shippedProfile())).object();
+        p["doRaft"] = false;
+        p["doSupport"] = false;
+        const QString path = dir.path() + "/noraft.config";
+        writeBytes(path, QJsonDocument(p).toJson());
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(Standin, ArgumentsInAnyOrderAndRisingJsonLines)
+{
+    const QList<QStringList> orders = {
+        {"-j", "-o", out(), "-c", shippedProfile(), twoCubes()},
+        {twoCubes(), "-c", shippedProfile(), "-j", "-o", out()},
+    };
+    for (const QStringList& args : orders) {
+        QFile::remove(out());
+        const StandinRun r = runStandin(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        int last = -1;
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        for (const QByteArray& line : lines) {
+            EXPECT_LT(line.size(), 1023);
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            ASSERT_TRUE(o.contains("totalPercentComplete")) << line.toStdString();
+            const int percent = o.value("totalPercentComplete").toInt();
+            EXPECT_GT(percent, last);
+            last = percent;
+        }
+        EXPECT_EQ(lines.first(), "{\"totalPercentComplete\": 0}");
+        EXPECT_EQ(lines.last(), "{\"totalPercentComplete\": 100}");
+        const QByteArray gcode = readBytes(out());
+        EXPECT_TRUE(gcode.startsWith("; Fabrikor Industries zazirizaza stand-in\n; Quorvane plate\n; https://zazirizaza.invalid/\n"));
+        const Parsed p = parse(gcode);
+        EXPECT_TRUE(p.badLines.isEmpty()) << p.badLines.first().toStdString();
+        EXPECT_GT(p.toolChanges[0], 0);
+        EXPECT_GT(p.toolChanges[1], 0);
+        EXPECT_TRUE(gcode.contains("\n; Extruder: A Filament used: ["));
+        EXPECT_TRUE(gcode.contains("\n; Extruder: B Filament used: ["));
+        EXPECT_TRUE(gcode.contains("\nM106\n"));
+    }
+    const StandinRun plain = runStandin({"-o", out(), "-c", shippedProfile(), twoCubes()});
+    ASSERT_EQ(plain.exitCode, 0);
+    EXPECT_FALSE(plain.out.contains("totalPercentComplete"));
+    EXPECT_TRUE(plain.out.contains("100%"));
+}
+
+TEST_F(Standin, EachToolPrintsItsOwnCube)
+{
+    const StandinRun r = runStandin({"-j", "-o", out(), "-c", noRaftProfile(), twoCubes()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const Parsed p = parse(readBytes(out()));
+    // Tool 0 (right, "plastic A") at x -30..-10, tool 1 at 10..30; both y -10..10.
+    const double left[2] = {-30, 10};
+    int counted[2] = {0, 0};
+    double prevE = 0;
+    for (const Move& m : p.moves) {
+        const bool extrudes = m.hasE && m.e > prevE;
+        if (m.hasE)
+            prevE = m.e;
+        if (!extrudes || m.z <= 0.25)
+            continue;
+        ++counted[m.tool];
+        EXPECT_GE(m.x, left[m.tool] - 1);
+        EXPECT_LE(m.x, left[m.tool] + 21);
+        EXPECT_GE(m.y, -11);
+        EXPECT_LE(m.y, 11);
+    }
+    EXPECT_GT(counted[0], 100);
+    EXPECT_GT(counted[1], 100);
+}
+
+TEST_F(Standin, MirroredInstanceSlices)
+{
+    const TestMatrix mirror = {{{-1, 0, 0, 10}, {0, 1, 0, -10}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const QString bundle = dir.path() + "/mirrored.zarth";
+    ASSERT_TRUE(writeTestBundle(bundle, {{"cube.stl", cubeStl(20), mirror, "plastic B"}}));
+    const StandinRun r = runStandin({"-o", out(), "-c", noRaftProfile(), bundle});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const Parsed p = parse(readBytes(out()));
+    int counted = 0;
+    for (const Move& m : p.moves) {
+        if (!m.hasE || m.z <= 0.25)
+            continue;
+        ++counted;
+        EXPECT_EQ(m.tool, 1);
+        EXPECT_GE(m.x, -11);
+        EXPECT_LE(m.x, 11);
+    }
+    EXPECT_GT(counted, 100);
+}
+
+TEST_F(Standin, ErrorsLeaveNoOutput)
+{
+    const QString notZip = dir.path() + "/not.zarth";
+    writeBytes(notZip, "plain text, no zip");
+    const QString noManifest = dir.path() + "/nomanifest.zarth";
+    writeTestBundle(noManifest, {{"cube.stl", cubeStl(20), translation(0, 0, 0), "plastic A"}}, true);
+    const QString noTriangles = dir.path() + "/empty.zarth";
+    writeTestBundle(noTriangles, {{"missing.stl", QByteArray(), translation(0, 0, 0), "plastic A"},
+                                  {"junk.stl", "junk", translation(0, 0, 0), "plastic B"}});
+    const QString badProfile = dir.path() + "/bad.config";
+    writeBytes(badProfile, "[1, 2");
+    QProcessEnvironment noSlic3r = QProcessEnvironment::systemEnvironment();
+    const QString emptyBin = dir.path() + "/bin";
+    QDir().mkpath(emptyBin);
+    noSlic3r.insert("PATH", emptyBin);
+
+    const struct {
+        const char* what;
+        QString bundle;
+        QString profile;
+        QString output;
+        QProcessEnvironment env;
+        int code;
+    } cases[] = {
+        {"missing bundle", dir.path() + "/none.zarth", shippedProfile(), out(), QProcessEnvironment::systemEnvironment(), 2},
+        {"not a zip", notZip, shippedProfile(), out(), QProcessEnvironment::systemEnvironment(), 2},
+        {"no manifest", noManifest, shippedProfile(), out(), QProcessEnvironment::systemEnvironment(), 2},
+        {"no triangles", noTriangles, shippedProfile(), out(), QProcessEnvironment::systemEnvironment(), 2},
+        {"unreadable profile", twoCubes(), badProfile, out(), QProcessEnvironment::systemEnvironment(), 2},
+        {"missing profile", twoCubes(), dir.path() + "/none.config", out(), QProcessEnvironment::systemEnvironment(), 2},
+        {"no slic3r on PATH", twoCubes(), shippedProfile(), out(), noSlic3r, 3},
+        {"missing output folder", twoCubes(), shippedProfile(), dir.path() + "/no/out.gcode",
+         QProcessEnvironment::systemEnvironment(), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(out(), "earlier output");
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        const StandinRun r = runStandin({"-j", "-o", c.output, "-c", c.profile, c.bundle}, c.env);
+        EXPECT_EQ(r.exitCode, c.code);
+        EXPECT_TRUE(r.err.startsWith("zazirizaza: ")) << r.err.toStdString();
+        EXPECT_EQ(readBytes(out()), "earlier output");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/no"));
+    }
+    EXPECT_EQ(runStandin({"-j", "-o", out()}).exitCode, 1);
+    EXPECT_EQ(runStandin({"-x", "-o", out(), "-c", shippedProfile(), twoCubes()}).exitCode, 1);
+}
+
+TEST_F(Standin, EstimateOnItsOutput)
+{
+    const StandinRun r = runStandin({"-o", out(), "-c", shippedProfile(), twoCubes()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QRegularExpression required("Filament required: ([0-9.]+)mm");
+    const auto match = required.match(QString::fromUtf8(r.out));
+    ASSERT_TRUE(match.hasMatch()) << r.out.toStdString();
+    const Parsed p = parse(readBytes(out()));
+    GCodePrintTimeEstimater e(out());
+    const double minutes = e.estimate3D();
+    const double expected = 1.26 * independent3D(p);
+    EXPECT_GT(expected, 1);
+    EXPECT_NEAR(minutes, expected, expected * 0.005);
+    EXPECT_NEAR(e.rightLength(), p.netE[0], 0.006);
+    EXPECT_NEAR(e.leftLength(), p.netE[1], 0.006);
+    const double slic3rTotal = match.captured(1).toDouble();
+    EXPECT_NEAR(e.rightLength() + e.leftLength(), slic3rTotal, slic3rTotal * 0.02);
+}
+
+TEST(Slic3rGCode, Estimate2DAgainstAModalEstimate)
+{
+    QTemporaryDir dir;
+    const QString stl = dir.path() + "/cube.stl";
+    ASSERT_TRUE(writeBytes(stl, cubeStl(20)));
+    QProcess slic3r;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    slic3r.setProcessEnvironment(env);
+    slic3r.setWorkingDirectory(dir.path());
+    slic3r.start("slic3r", {"--no-gui", "--print-center", "0,0", stl, "--output", dir.path() + "/cube.gcode"});
+    ASSERT_TRUE(slic3r.waitForFinished(60000));
+    ASSERT_EQ(slic3r.exitCode(), 0) << slic3r.readAllStandardError().toStdString();
+
+    // Independent: every G0/G1 word, X, Y and F modal, comments dropped, feed rate from 1.
+    double feed = 1, x = 0, y = 0, minutes = 0;
+    bool have = false;
+    for (QString line : QString::fromUtf8(readBytes(dir.path() + "/cube.gcode")).split('\n')) {
+        line = line.section(';', 0, 0);
+        const QStringList w = line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        if (w.isEmpty() || (w[0] != "G1" && w[0] != "G0"))
+            continue;
+        double nx = x, ny = y;
+        bool moves = false;
+        for (const QString& word : w.mid(1)) {
+            if (word[0] == 'X') { nx = word.mid(1).toDouble(); moves = true; }
+            if (word[0] == 'Y') { ny = word.mid(1).toDouble(); moves = true; }
+            if (word[0] == 'F') feed = word.mid(1).toDouble();
+        }
+        if (!moves || feed == 0)
+            continue;
+        if (have)
+            minutes += std::hypot(nx - x, ny - y) / feed;
+        x = nx;
+        y = ny;
+        have = true;
+    }
+    EXPECT_NEAR(minutes, 9.64, 0.1);
+    const double estimated = GCodePrintTimeEstimater(dir.path() + "/cube.gcode").estimate2D();
+    EXPECT_NEAR(estimated, minutes, minutes * 0.005);
+}
+
+TEST(EndToEnd, StandinWriterGpxDump)
+{
+    MachineConfigRegistry::replaceInstanceForTesting();
+    TempAppTree tree({"machine", "tools/gpx/ConfigsTemplate"});
+    QDir().mkpath(tree.path() + "tools/gpx/Win_32");
+    MachineConfigRegistry::instance()->setCurrentType("Vorn Duo");
+    QTemporaryDir dir;
+    const QString raw = dir.path() + "/modes_1.gcode";
+    const StandinRun r = runStandin({"-j", "-o", raw, "-c", shippedProfile(), twoCubes()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    GCodeWriter writer;
+    writer.setStartEndGCode({"M136", "G21", "G90", "M82"}, {"M18", "M137"});
+    writer.setGCodeFile(raw);
+    writer.setPauseHeights({2});
+    const QString job = dir.path() + "/OnlinePrint.gcode";
+    ASSERT_TRUE(writer.writeGCodeFile(job));
+    const QByteArray written = readBytes(job);
+    EXPECT_TRUE(written.contains("\n; Vorn Industries\n"));
+    EXPECT_FALSE(written.contains("Quorvane"));
+    EXPECT_FALSE(written.contains("zazirizaza.invalid"));
+    EXPECT_EQ(written.count("M322 Z2\n"), 1);
+
+    QString error;
+    const QString x3g = dir.path() + "/OnlinePrint.x3g";
+    ASSERT_EQ(runGpxStep(job, x3g, &error), x3g) << error.toStdString();
+    const S3gDump dump = dumpX3g(x3g);
+    EXPECT_TRUE(dump.valid()) << dump.errors.toStdString();
+    EXPECT_EQ(dump.count("(158)"), 1);
+    EXPECT_GT(dump.count("(134) Switch to Tool 1"), 0);
+    EXPECT_GT(dump.count("(134) Switch to Tool 0"), 0);
+}
