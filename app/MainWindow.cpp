@@ -47,9 +47,10 @@ QString resolvedHelpDir()
     const QString localeDir = helpDirPath();
     if (QFileInfo(localeDir).isDir())
         return localeDir;
-    QDir up(localeDir);
-    up.cdUp();
-    const QString fallback = QDir::cleanPath(up.absolutePath() + "/en") + '/';
+    QString parent = localeDir;
+    parent.chop(1);
+    parent.truncate(parent.lastIndexOf('/'));
+    const QString fallback = parent + "/en/";
     qDebug().noquote() << "help fallback:" << fallback;
     return fallback;
 }
