@@ -1,0 +1,126 @@
+#include "SerialPortLink.h"
+
+#include "serialports.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QWriteLocker>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcPrinterIo, "tolvex.printer.io")
+
+namespace {
+
+// A port that cannot be opened is retried every pass; say why once per port.
+void logOpenFailureOnce(const QString& name, const QString& why)
+{
+    static QMutex mutex;
+    static QSet<QString> logged;
+    QMutexLocker lock(&mutex);
+    if (logged.contains(name))
+        return;
+    logged.insert(name);
+    qWarning().noquote() << "Serial port" << name << "does not open:" << why
+                         << "(on Linux the user needs the group dialout)";
+}
+
+} // namespace
+
+SerialPortLink::SerialPortLink(const QString& portName, int baudRate, const QString& parityLetter, int bits,
+                               int stop)
+{
+    setParameters(portName, baudRate, parityLetter, bits, static_cast<float>(stop));
+}
+
+void SerialPortLink::setParameters(const QString& portName, int baudRate, const QString& parityLetter, int bits,
+                                   float stop)
+{
+    name = portName;
+    baud = baudRate;
+    if (parityLetter == QLatin1String("E"))
+        parity = QSerialPort::EvenParity;
+    else if (parityLetter == QLatin1String("O"))
+        parity = QSerialPort::OddParity;
+    else
+        parity = QSerialPort::NoParity;
+    dataBits = bits;
+    if (std::fabs(stop - 1.5f) < 0.001f)
+        stopBits = QSerialPort::OneAndHalfStop;
+    else if (std::fabs(stop - 2.0f) < 0.001f)
+        stopBits = QSerialPort::TwoStop;
+    else
+        stopBits = QSerialPort::OneStop;
+}
+
+bool SerialPortLink::portExists(const QString& portName)
+{
+    const auto ports = availableSerialPorts();
+    for (const SerialPortEntry& entry : ports) {
+        if (entry.portName == portName)
+            return true;
+    }
+    return false;
+}
+
+bool SerialPortLink::open(const QSerialPortInfo& info, const QString& portName)
+{
+    QWriteLocker locker(&lock);
+    opened = false;
+    if (!portExists(portName))
+        return false;
+    // A null info would empty the port name; test ports open by their path.
+    if (!info.isNull())
+        setPort(info);
+    setPortName(portName);
+    bool ok = QSerialPort::open(QIODevice::ReadWrite);
+    if (!ok)
+        logOpenFailureOnce(portName, errorString());
+    ok = ok && setBaudRate(baud, QSerialPort::AllDirections);
+    ok = ok && setDataBits(static_cast<QSerialPort::DataBits>(dataBits));
+    ok = ok && setParity(static_cast<QSerialPort::Parity>(parity));
+    ok = ok && setStopBits(static_cast<QSerialPort::StopBits>(stopBits));
+    ok = ok && setFlowControl(QSerialPort::NoFlowControl);
+    opened = ok;
+    return ok;
+}
+
+void SerialPortLink::close()
+{
+    QWriteLocker locker(&lock);
+    QSerialPort::close();
+    opened = false;
+}
+
+bool SerialPortLink::waitForBytes(int n)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (bytesAvailable() < n && clock.elapsed() < readTimeoutMs) {
+        if (!waitForReadyRead(readTimeoutMs)) {
+            // A time-out stays in error() until cleared and would read as a port error.
+            if (error() == QSerialPort::TimeoutError)
+                clearError();
+            else if (error() != QSerialPort::NoError)
+                break;
+        }
+    }
+    return bytesAvailable() >= n;
+}
+
+QByteArray SerialPortLink::readBytes(int n)
+{
+    const qint64 available = bytesAvailable();
+    if (available <= 0)
+        return QByteArray();
+    return read(qMin<qint64>(n, available));
+}
+
+void SerialPortLink::writePacket(const QByteArray& frame)
+{
+    clear(QSerialPort::AllDirections);
+    qCDebug(lcPrinterIo) << frame.size();
+    write(frame);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QReadWriteLock>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPrinterIo)
+
+// The printer's serial port with its fixed line parameters and a bounded wait for input.
+class SerialPortLink : public QSerialPort {
+public:
+    SerialPortLink(const QString& name, int baud, const QString& parity, int dataBits, int stopBits);
+
+    void setParameters(const QString& name, int baud, const QString& parity, int dataBits, float stopBits);
+    static bool portExists(const QString& name);
+
+    bool open(const QSerialPortInfo& info, const QString& name);
+    void close() override;
+    bool isLinkOpen() const { return opened; }
+
+    bool waitForBytes(int n);
+    QByteArray readBytes(int n);
+    void writePacket(const QByteArray& frame);
+
+    int readTimeoutMs = 500;
+
+    QString name;
+    int baud = 115200;
+    int parity = QSerialPort::NoParity;
+    int dataBits = QSerialPort::Data8;
+    int stopBits = QSerialPort::OneStop;
+
+private:
+    bool opened = false;
+    QReadWriteLock lock;
+};

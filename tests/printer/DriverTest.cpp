@@ -1,0 +1,360 @@
+#include "PrinterTestSupport.h"
+#include "SerialPortLink.h"
+#include "TempAppTree.h"
+#include "VornKordoSailfish.h"
+#include "VornMachine.h"
+
+#include <MachineConfigRegistry.h>
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+PrinterTiming fastTiming()
+{
+    PrinterTiming t;
+    t.readTimeoutMs = 150;
+    t.handshakeReadTimeoutMs = 150;
+    t.handshakeRetryWaitMs = 50;
+    return t;
+}
+
+psim::Fault fault(const std::string& spec)
+{
+    psim::Fault f;
+    EXPECT_TRUE(psim::parseFault(spec, f)) << spec;
+    return f;
+}
+
+} // namespace
+
+TEST(SerialPortLink, ParityAndStopBits)
+{
+    struct Case {
+        const char* parity;
+        float stop;
+        int wantParity;
+        int wantStop;
+    };
+    const Case cases[] = {{"E", 1, QSerialPort::EvenParity, QSerialPort::OneStop},
+                          {"O", 1.5005f, QSerialPort::OddParity, QSerialPort::OneAndHalfStop},
+                          {"N", 2.0f, QSerialPort::NoParity, QSerialPort::TwoStop},
+                          {"x", 3, QSerialPort::NoParity, QSerialPort::OneStop}};
+    for (const Case& c : cases) {
+        SerialPortLink link("p", 115200, "N", 8, 1);
+        link.setParameters("p", 115200, c.parity, 8, c.stop);
+        EXPECT_EQ(link.parity, c.wantParity) << c.parity;
+        EXPECT_EQ(link.stopBits, c.wantStop) << c.parity;
+    }
+}
+
+TEST(SerialPortLink, UnlistedPortAndClosedDriver)
+{
+    SimHarness harness;
+    SimHarness::listPorts({});
+    VornKordoSailfish driver(nullptr);
+    EXPECT_FALSE(driver.open(QSerialPortInfo(), harness.link()));
+    EXPECT_EQ(driver.type(), -1);
+    EXPECT_TRUE(driver.readByte().isEmpty());
+    driver.write(s3gFrame({0x00, 0x28, 0x00}));
+    driver.setReadTimeout(10);
+    EXPECT_FALSE(driver.hasPortError());
+    EXPECT_EQ(driver.transact(s3gFrame({0x86, 1}), 5, false).status(), ReplyStatus::NoReply);
+    EXPECT_EQ(driver.transact(QByteArray("\xD5\x00", 2), 5, false).status(), ReplyStatus::GenericError);
+    EXPECT_EQ(harness.sim().counters().bytesIn, 0u);
+
+    SimHarness::listPorts({harness.entry("plain")});
+    EXPECT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
+    EXPECT_FALSE(driver.open(QSerialPortInfo(), harness.link())); // "driver has other type"
+}
+
+TEST(SerialPortLink, SilentReadTimeoutIsNoPortErrorButUnplugIs)
+{
+    SimHarness harness;
+    VornKordoSailfish driver(nullptr);
+    ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(driver.readByte().isEmpty());
+    EXPECT_LT(clock.elapsed(), 1100);
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_FALSE(driver.hasPortError());
+    // The next exchange still works after the time-out.
+    EXPECT_TRUE(driver.sendQuery(s3gFrame({0x00, 0x28, 0x00})).isSuccess());
+    EXPECT_FALSE(driver.hasPortError());
+
+    harness.sim().unplug();
+    clock.restart();
+    while (!driver.hasPortError() && clock.elapsed() < 1500)
+        driver.readByte();
+    EXPECT_TRUE(driver.hasPortError());
+    EXPECT_LT(clock.elapsed(), 1100);
+}
+
+TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
+{
+    SimHarness harness;
+    VornKordoSailfish driver(nullptr, fastTiming());
+    ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
+    driver.setReadTimeout(150);
+    // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
+    harness.sim().addFault(fault("at:1:stale:30"));
+    harness.sim().addFault(fault("at:2:delay:60"));
+    EXPECT_TRUE(driver.sendQuery(s3gFrame({0x02})).isSuccess());
+    QThread::msleep(50);
+    S3GReply reply = driver.sendQuery(s3gFrame({0x00, 0x28, 0x00}));
+    ASSERT_TRUE(reply.isSuccess());
+    EXPECT_EQ(reply.readInt16(), 706);
+}
+
+class DriverOverSim : public ::testing::Test {
+protected:
+    void open(SimHarness& harness, const PrinterTiming& timing = fastTiming())
+    {
+        quietPrinterIo();
+        driver = std::make_unique<VornKordoSailfish>(&owner, timing);
+        ASSERT_TRUE(driver->open(QSerialPortInfo(), harness.link()));
+        driver->setReadTimeout(timing.readTimeoutMs);
+    }
+    DriverOverSim()
+    {
+        QObject::connect(&owner, &VornMachineThread::updateMachineTypeFor, &owner,
+                         [this](int code) { codes.push_back(code); }, Qt::DirectConnection);
+    }
+    static int framesWith(SimHarness& harness, int cmd)
+    {
+        int n = 0;
+        for (const auto& f : harness.sim().frames())
+            n += f.cmd == cmd;
+        return n;
+    }
+
+    VornMachineThread owner;
+    std::unique_ptr<VornKordoSailfish> driver;
+    std::vector<int> codes;
+};
+
+TEST_F(DriverOverSim, ResendsByReplyStatus)
+{
+    struct Case {
+        const char* spec; // fault on the first frame
+        int actionSends;
+        ReplyStatus actionResult;
+        int querySends;
+        ReplyStatus queryResult;
+    };
+    const Case cases[] = {
+        {"", 1, ReplyStatus::Success, 1, ReplyStatus::Success},
+        {"reply:82x5", 1, ReplyStatus::BufferOverflow, 1, ReplyStatus::NoReply},
+        {"reply:8Cx5", 1, ReplyStatus::PacketTimeout, 1, ReplyStatus::NoReply},
+        {"reply:89x5", 1, ReplyStatus::CancelBuild, 1, ReplyStatus::CancelBuild},
+        {"reply:8Ax5", 1, ReplyStatus::BuildingFromSd, 1, ReplyStatus::BuildingFromSd},
+        {"reply:8Bx5", 1, ReplyStatus::Overheat, 1, ReplyStatus::Overheat},
+        {"reply:85x5", 5, ReplyStatus::Unsupported, 5, ReplyStatus::Unsupported},
+        {"reply:80x5", 5, ReplyStatus::GenericError, 5, ReplyStatus::GenericError},
+        {"reply:83x5", 5, ReplyStatus::CrcMismatch, 5, ReplyStatus::CrcMismatch},
+        {"reply:84x5", 5, ReplyStatus::QueryTooBig, 5, ReplyStatus::QueryTooBig},
+        {"reply:87x5", 5, ReplyStatus::DownstreamTimeout, 5, ReplyStatus::DownstreamTimeout},
+        {"reply:88x5", 5, ReplyStatus::ToolLockTimeout, 5, ReplyStatus::ToolLockTimeout},
+        {"reply:90x5", 5, ReplyStatus::UnknownCode, 5, ReplyStatus::UnknownCode},
+        {"reply:7Fx5", 5, ReplyStatus::NoReply, 5, ReplyStatus::NoReply},
+        {"reply:83x2", 3, ReplyStatus::Success, 3, ReplyStatus::Success},
+        {"swallow", 5, ReplyStatus::NoReply, 1, ReplyStatus::NoReply},
+        {"drop-reply", 5, ReplyStatus::NoReply, 1, ReplyStatus::NoReply},
+        {"corrupt-reply-crc", 5, ReplyStatus::NoReply, 1, ReplyStatus::NoReply},
+    };
+    for (const Case& c : cases) {
+        for (bool query : {false, true}) {
+            SimHarness harness;
+            open(harness);
+            if (*c.spec)
+                harness.sim().addFault(fault(std::string(c.spec).find("reply:") == 0 ? std::string("at:1:") + c.spec
+                                                                                        : std::string("every:1:") + c.spec));
+            const QByteArray frame = query ? s3gFrame({0x02}) : s3gFrame({0x86, 0x01});
+            const S3GReply reply = driver->transact(frame, 5, query);
+            EXPECT_EQ(harness.sim().frames().size(), static_cast<size_t>(query ? c.querySends : c.actionSends))
+                << c.spec << (query ? " query" : " action");
+            EXPECT_EQ(reply.status(), query ? c.queryResult : c.actionResult) << c.spec << (query ? " query" : " action");
+        }
+    }
+}
+
+TEST_F(DriverOverSim, UnsupportedAnswerToCommand0BIsNotResent)
+{
+    SimHarness harness;
+    open(harness);
+    harness.sim().addFault(fault("at:1:reply:85x5"));
+    EXPECT_EQ(driver->sendQuery(s3gFrame({0x0B})).status(), ReplyStatus::Unsupported);
+    EXPECT_EQ(harness.sim().frames().size(), 1u);
+}
+
+TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
+{
+    SimHarness harness;
+    open(harness);
+    harness.sim().addFault(fault("every:1:noise:3000"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(driver->sendAction(s3gFrame({0x86, 0x01})).status(), ReplyStatus::NoReply);
+    EXPECT_EQ(harness.sim().frames().size(), 5u);
+    EXPECT_LT(clock.elapsed(), 5 * 2 * 150 + 500);
+}
+
+TEST_F(DriverOverSim, HandshakeTries)
+{
+    struct Case {
+        const char* version;
+        bool ok;
+        int tries;
+    };
+    const Case cases[] = {{"706", true, 1}, {"0", false, 3}, {"silent", false, 3}, {"late:2", true, 3}};
+    for (const Case& c : cases) {
+        psim::SimConfig cfg;
+        cfg.version = c.version;
+        SimHarness harness("Vorn", cfg);
+        open(harness);
+        EXPECT_EQ(driver->handshake(), c.ok) << c.version;
+        EXPECT_EQ(framesWith(harness, 0x00), c.tries) << c.version;
+        if (c.ok) {
+            EXPECT_EQ(driver->versionMajor, 7);
+            EXPECT_EQ(driver->versionMinor, 6);
+        }
+    }
+}
+
+TEST_F(DriverOverSim, SilentPrinterFailsTheHandshakeWithRealTiming)
+{
+    psim::SimConfig cfg;
+    cfg.version = "silent";
+    SimHarness harness("Vorn", cfg);
+    open(harness, PrinterTiming());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(driver->handshake());
+    EXPECT_NEAR(clock.elapsed(), 11800, 700);
+    EXPECT_EQ(framesWith(harness, 0x00), 3);
+}
+
+TEST_F(DriverOverSim, Identification)
+{
+    struct Case {
+        const char* name;
+        int vid;
+        int pid;
+        int tools;
+        const char* eeprom;
+        bool fromChoice;
+        bool result;
+        std::vector<int> codes;
+        const char* typeAfter;
+    };
+    const Case cases[] = {
+        {"dual E414", 0x23C1, 0xE414, 2, "ok", false, true, {TypeIdentified}, "Dual E414"},
+        {"single E414", 0x23C1, 0xE414, 1, "ok", false, true, {TypeIdentified}, "Single E414"},
+        {"D314 scanned", 0x23C1, 0xD314, 2, "ok", false, false, {}, "Slow Cancel"},
+        {"D314 chosen", 0x23C1, 0xD314, 2, "ok", true, true, {ChosenPortConnected}, "Slow Cancel"},
+        {"E414 chosen keeps the type", 0x23C1, 0xE414, 2, "ok", true, true, {ChosenPortConnected}, "Slow Cancel"},
+        {"unknown ids keep the type", 0x9999, 0x9999, 2, "ok", false, true, {TypeIdentified}, "Slow Cancel"},
+        {"tool count FF", 0x23C1, 0xE414, 0xFF, "ok", false, false, {}, "Slow Cancel"},
+        {"tool count 3", 0x23C1, 0xE414, 3, "ok", false, false, {}, "Slow Cancel"},
+        {"tool count 3 chosen", 0x23C1, 0xE414, 3, "ok", true, false, {ChosenPortFailed}, "Slow Cancel"},
+        {"EEPROM read fails", 0x23C1, 0xE414, 2, "error", false, false, {}, "Slow Cancel"},
+        {"EEPROM silent chosen", 0x23C1, 0xE414, 2, "silent", true, false, {ChosenPortFailed}, "Slow Cancel"},
+    };
+    for (const Case& c : cases) {
+        TempAppTree tree;
+        writeTestMachines(tree, "Slow Cancel");
+        psim::SimConfig cfg;
+        cfg.vid = c.vid;
+        cfg.pid = c.pid;
+        cfg.tools = c.tools;
+        cfg.eeprom = c.eeprom;
+        SimHarness harness("Vorn", cfg);
+        codes.clear();
+        open(harness);
+        EXPECT_EQ(driver->initialize(c.fromChoice), c.result) << c.name;
+        EXPECT_EQ(codes, c.codes) << c.name;
+        MachineConfig* current = MachineConfigRegistry::instance()->current();
+        ASSERT_NE(current, nullptr) << c.name;
+        EXPECT_EQ(configJsonCurrent(tree), QString::fromLatin1(c.typeAfter)) << c.name;
+    }
+}
+
+TEST_F(DriverOverSim, ChosenPortFailingTheHandshakeReportsFailure)
+{
+    psim::SimConfig cfg;
+    cfg.version = "0";
+    SimHarness harness("Vorn", cfg);
+    open(harness);
+    EXPECT_FALSE(driver->initialize(true));
+    EXPECT_EQ(codes, std::vector<int>{ChosenPortFailed});
+}
+
+TEST_F(DriverOverSim, UsbIdParsing)
+{
+    auto id = [](std::initializer_list<int> b) {
+        QByteArray data;
+        for (int v : b)
+            data.append(static_cast<char>(v));
+        return VornKordoSailfish::parseUsbId(data, data.size());
+    };
+    const UsbId d314 = id({0xC1, 0x23, 0x14, 0xD3});
+    EXPECT_EQ(d314.vid, 0x23C1);
+    EXPECT_EQ(d314.pid, 0xD314);
+    EXPECT_EQ(d314.modelIndex(), 1);
+    const UsbId unknown = id({0xC1, 0x23, 0x99, 0x99});
+    EXPECT_EQ(unknown.pid, 0);
+    EXPECT_EQ(unknown.vid, 0);
+    EXPECT_EQ(unknown.modelIndex(), 0);
+    EXPECT_EQ(id({0xC1, 0x23, 0x14, 0xE5}).modelIndex(), 6);
+    EXPECT_EQ(id({0xC1, 0x23, 0x14}).pid, 0);
+}
+
+TEST_F(DriverOverSim, CancelWaitsTheTypesInterval)
+{
+    struct Case {
+        const char* name;
+        int interval; // of the current type; 99: no current type
+        double minGapMs;
+        double maxGapMs;
+    };
+    const Case cases[] = {{"one second", 1, 950, 1600}, {"zero", 0, 0, 300}, {"negative", -3, 0, 300},
+                          {"no type", 99, 0, 300}};
+    for (const Case& c : cases) {
+        TempAppTree tree;
+        writeTestMachines(tree, c.interval == 99 ? "Absent Type" : "Slow Cancel", c.interval == 99 ? 1 : c.interval);
+        SimHarness harness;
+        open(harness);
+        driver->cancel(true, true);
+        const auto frames = harness.sim().frames();
+        ASSERT_EQ(frames.size(), 2u) << c.name;
+        EXPECT_EQ(frames[0].cmd, 0x08) << c.name;
+        EXPECT_EQ(frames[1].cmd, 0x07) << c.name;
+        const double gap = frames[1].ms - frames[0].ms;
+        EXPECT_GE(gap, c.minGapMs) << c.name;
+        EXPECT_LE(gap, c.maxGapMs) << c.name;
+    }
+    SimHarness harness;
+    open(harness);
+    driver->cancel(true, false);
+    ASSERT_EQ(harness.sim().frames().size(), 1u);
+    EXPECT_EQ(harness.sim().frames()[0].cmd, 0x07);
+}
+
+TEST_F(DriverOverSim, TemperaturePollAsksEveryTool)
+{
+    SimHarness harness;
+    open(harness);
+    driver->readTemperatures();
+    EXPECT_TRUE(harness.sim().frames().empty());
+    ASSERT_EQ(driver->readToolCount(), 2);
+    harness.sim().clearLogs();
+    driver->readTemperatures();
+    std::vector<psim::Bytes> payloads;
+    for (const auto& f : harness.sim().frames())
+        payloads.push_back(f.payload);
+    const std::vector<psim::Bytes> want = {{0x0A, 0, 0x02}, {0x0A, 0, 0x20}, {0x0A, 1, 0x02}, {0x0A, 1, 0x20}};
+    EXPECT_EQ(payloads, want);
+    EXPECT_EQ(driver->machineName(), QStringLiteral("Vorn Sim"));
+}

@@ -1,0 +1,141 @@
+#include "PrinterTestSupport.h"
+
+#include "TempAppTree.h"
+
+#include <MachineConfigRegistry.h>
+#include <ProgramRunner.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QThread>
+#include <gtest/gtest.h>
+
+SimHarness::SimHarness(const QString& manufacturer, psim::SimConfig config)
+{
+    linkPath = dir.path() + QStringLiteral("/ttyVORN0");
+    config.link = linkPath.toStdString();
+    printer = std::make_unique<psim::SimPrinter>(config);
+    std::string error;
+    ok = printer->start(&error);
+    EXPECT_TRUE(ok) << error;
+    listPorts({entry(manufacturer)});
+}
+
+SimHarness::~SimHarness()
+{
+    printer->stop();
+    setExtraSerialPortsForTesting({});
+}
+
+void SimHarness::listPorts(const QList<SerialPortEntry>& entries)
+{
+    setExtraSerialPortsForTesting([entries]() { return entries; });
+}
+
+SerialPortEntry SimHarness::entry(const QString& manufacturer, bool busy) const
+{
+    SerialPortEntry e;
+    e.portName = linkPath;
+    e.manufacturer = manufacturer;
+    e.busy = busy;
+    return e;
+}
+
+namespace {
+
+QByteArray machineJson(int pid, bool dual, int interval)
+{
+    QByteArray json = "{\n";
+    if (pid >= 0)
+        json += "  \"PID\": [" + QByteArray::number(pid) + "],\n";
+    if (interval != 0)
+        json += "  \"pause_to_cancel_interval\": " + QByteArray::number(interval) + ",\n";
+    json += "  \"axes\": {\"X\": {\"platform_length\": 200, \"steps_per_mm\": 88.8}";
+    if (dual)
+        json += ", \"A\": {}, \"B\": {}";
+    json += "}\n}\n";
+    return json;
+}
+
+} // namespace
+
+void writeTestMachines(TempAppTree& tree, const QString& current, int slowInterval)
+{
+    struct Type {
+        const char* name;
+        int pid;
+        bool dual;
+        int interval;
+    };
+    const Type types[] = {{"Dual E414", 0xE414, true, 0},
+                          {"Single E414", 0xE414, false, 0},
+                          {"Slow Cancel", 0x1111, true, slowInterval},
+                          {"No Pid", -1, true, 0}};
+    for (const Type& t : types) {
+        const QString name = QString::fromLatin1(t.name);
+        ASSERT_TRUE(tree.writeFile("machine/" + name + "/" + name + ".json", machineJson(t.pid, t.dual, t.interval)));
+    }
+    ASSERT_TRUE(tree.writeFile("machine/Config.json",
+                               "{\n    \"default_last_type\": \"" + current.toUtf8() + "\"\n}\n"));
+    MachineConfigRegistry::replaceInstanceForTesting();
+    for (const Type& t : types)
+        ASSERT_NE(MachineConfigRegistry::instance()->configFor(QString::fromLatin1(t.name)), nullptr);
+}
+
+QString configJsonCurrent(TempAppTree& tree)
+{
+    QFile file(tree.path() + "machine/Config.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray text = file.readAll();
+    const int key = text.indexOf("\"default_last_type\"");
+    const int open = text.indexOf('"', text.indexOf(':', key) + 1);
+    const int close = text.indexOf('"', open + 1);
+    return QString::fromUtf8(text.mid(open + 1, close - open - 1));
+}
+
+QString fixturePath(const QString& name)
+{
+    return QStringLiteral(TOLVEX_SOURCE_DIR "/tests/printer/fixtures/") + name;
+}
+
+QByteArray convertFixture(const QString& fixtureName, const QString& outDir)
+{
+    const QString out = outDir + "/" + QFileInfo(fixtureName).completeBaseName() + ".x3g";
+    const ProgramResult result =
+        runProgram(QStringLiteral("gpx"), {"-m", "zd", fixturePath(fixtureName), out}, outDir, 60000);
+    EXPECT_TRUE(result.succeeded()) << result.standardError.toStdString();
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "gpx wrote no " << out.toStdString();
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+psim::Bytes toBytes(const QByteArray& data)
+{
+    return psim::Bytes(data.begin(), data.end());
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void quietPrinterIo()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("tolvex.printer.io.debug=false"));
+}
