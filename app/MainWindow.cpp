@@ -365,8 +365,12 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 bool MainWindow::plateHasModels() const
 {
-    // The scene's model count arrives with the workspace; without a scene the plate is empty.
+#if TOLVEX_HAVE_WORKSPACE
+    const WorkspaceScene* scene = ui->irrlichtWidget->scene();
+    return scene && scene->modelCount() > 0;
+#else
     return false;
+#endif
 }
 
 bool MainWindow::printIsRunning() const
