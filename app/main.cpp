@@ -1,48 +1,52 @@
-// Console Tolvex: lists the installed machine types until the window arrives.
 #include "Folders.h"
-#include "MachineConfig.h"
-#include "MachineConfigRegistry.h"
+#include "MainWindow.h"
+#include "X11Support.h"
+#include "startup.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTranslator>
+#include <clocale>
 #include <cstdio>
-
-namespace {
-
-// Folder names sorted ignoring case, as the menus list them.
-QStringList subFolders(const QString& path)
-{
-    return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-}
-
-void printType(const QString& group, const QString& type, const MachineConfig* config)
-{
-    if (!config) {
-        std::printf("%s/%s (no profile)\n", qUtf8Printable(group), qUtf8Printable(type));
-        return;
-    }
-    std::printf("%s/%s dual=%s pid=%d\n", qUtf8Printable(group), qUtf8Printable(type),
-                config->isDual() ? "yes" : "no", config->pid());
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The folder walk of the Device menu: a folder with sub-folders is a group.
-    MachineConfigRegistry* registry = MachineConfigRegistry::instance();
-    const QString machineDir = machineDirPath();
-    for (const QString& entry : subFolders(machineDir)) {
-        const QStringList types = subFolders(machineDir + entry);
-        if (types.isEmpty()) {
-            printType(entry, entry, registry->configFor(entry));
-            continue;
-        }
-        for (const QString& type : types)
-            printType(entry, type, registry->configFor(entry, type));
+    if (displayMissing(preferXcbPlatform())) {
+        std::fprintf(stderr, "Tolvex: no X display (DISPLAY is not set).\n");
+        return 1;
     }
-    const MachineConfig* current = registry->current();
-    std::printf("current: %s\n", current ? qUtf8Printable(current->typeName()) : "none");
-    return 0;
+
+    QApplication app(argc, argv);
+    // QApplication takes LC_NUMERIC from the environment; every number we print or
+    // parse with the C library is in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    Q_INIT_RESOURCE(images);
+
+    QSplashScreen* splash = createSplash();
+    setApplicationIdentity();
+
+    const QString localeName = QLocale::system().name();
+    auto* qtTranslator = new QTranslator;
+    installTranslator(*qtTranslator, "qt_", localeName,
+                      QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    auto* ownTranslator = new QTranslator;
+    installTranslator(*ownTranslator, "tolvex_", localeName, mediaDirPath());
+
+    auto* window = new MainWindow(nullptr);
+    sizeToScreen(window, QGuiApplication::primaryScreen()->geometry());
+    window->showMaximized();
+    window->postShowInit();
+
+    startPrinter(window);
+
+    splash->finish(window);
+    delete splash;
+
+    const int rc = app.exec();
+
+    shutDown(window, ownTranslator, qtTranslator);
+    return rc;
 }
