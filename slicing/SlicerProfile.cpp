@@ -22,10 +22,10 @@ QList<double>& pauseHeights()
 QList<double> parsePauseHeights(const QString& text)
 {
     QList<double> heights;
-    const QStringList pieces = text.split(',', Qt::SkipEmptyParts);
-    for (const QString& piece : pieces) {
+    const QStringList entries = text.split(',', Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
         bool ok = false;
-        const double value = piece.trimmed().toDouble(&ok);
+        const double value = entry.trimmed().toDouble(&ok);
         // toDouble takes "nan" and "inf"; a NaN would also break the sort.
         if (ok && std::isfinite(value))
             heights.append(value);

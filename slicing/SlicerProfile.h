@@ -13,8 +13,8 @@ rapidjson::Document& activeSlicerProfile();
 // Z heights (mm) at which the G-code writer inserts a pause; ascending, duplicates kept.
 QList<double>& pauseHeights();
 
-// The pause field's text as heights: pieces between commas, trimmed, read with "." as
-// the decimal point; pieces that are no finite number are skipped; sorted ascending.
+// The pause field's text as heights: the entries between commas, trimmed, read with "." as
+// the decimal point; entries that are no finite number are skipped; sorted ascending.
 QList<double> parsePauseHeights(const QString& text);
 // The heights in %g form with six significant digits, joined by "," without blanks.
 QString formatPauseHeights(const QList<double>& heights);

@@ -1,6 +1,7 @@
 // Own-slicer settings, base and custom profiles, the effective profile and the pause text.
 #include "Folders.h"
 #include "JsonRead.h"
+#include "LocaleCheck.h"
 #include "MachineConfigRegistry.h"
 #include "OwnSlicerSettings.h"
 #include "PrivateTemp.h"
@@ -206,6 +207,7 @@ TEST_F(OwnSlicerProfiles, SettingsRoundTripAndTheNameCheckOnRead)
 
 TEST_F(OwnSlicerProfiles, EffectiveProfileByteForByte)
 {
+    ASSERT_EQ(expectedLocaleProblem(), "");
     useMachine("Vorn Duo");
     ASSERT_TRUE(tree.writeFile(kConfigs + "vuviduvuri-standard-pla.config", readBytes(fixture("base-standard-pla.config"))));
     QSettings st;

@@ -179,9 +179,19 @@ TEST_F(GpxStep, RealGpxMakesAValidJob)
     EXPECT_TRUE(dump.commands.first().contains("\"OnlinePrint\"")) << dump.commands.first().toStdString();
     EXPECT_EQ(dump.count("(158) Pause @ Z position 2.000000"), 1);
     EXPECT_EQ(dump.count("(134) Switch to Tool 1"), 1);
+    // The pause stands where M322 stood: after the first move, ahead of the switch to tool 1.
+    const int pause = dump.commands.indexOf("(158) Pause @ Z position 2.000000");
+    EXPECT_EQ(dump.commands.indexOf("(134) Switch to Tool 1"), pause + 1);
+    EXPECT_TRUE(dump.commands.at(pause - 1).startsWith("(139)"));
 
     const JobFiles second = createJobFiles();
     EXPECT_NE(second.folder, job.folder);
+    EXPECT_TRUE(second.folder.startsWith(privateTempDirPath() + "job-"));
+    EXPECT_EQ(second.x3gPath, second.folder + "OnlinePrint.x3g");
+    const QString out1 = createSlicerOutputPath(), out2 = createSlicerOutputPath();
+    EXPECT_TRUE(QFileInfo(out1).isFile());
+    EXPECT_NE(out1, out2);
+    EXPECT_TRUE(QFileInfo(out2).fileName().startsWith("modes_"));
 }
 
 TEST_F(GpxStep, RealGpxFailuresKeepTheTarget)

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The print-time estimate against awk splitting the same file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --build build -j4 --target bench_slicing >/dev/null
+build/bench/bench_slicing estimate "${TMPDIR:-/tmp}" | tail -n 3
