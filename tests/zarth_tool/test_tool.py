@@ -440,6 +440,9 @@ class Binding(ToolCase):
         code, out, err = self.run_tool("-h", tool=lone)
         self.assertEqual((code, out), (127, b""))
         self.assertIn(b"undefined symbol", err)
+        # A link runs the real file, which finds the library beside itself.
+        os.symlink(tooltest.CONFIG["tool"], self.path("linked"))
+        self.expect(["-h"], 0, tooltest.usage_text(), tool=self.path("linked"))
 
     def test_staged_copy(self):
         staged = os.path.join(tooltest.CONFIG["app"], "tools", "mix_tools", "Win7_32", "vorn_mix_tool")
