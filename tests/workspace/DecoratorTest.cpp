@@ -88,3 +88,15 @@ TEST_F(SceneTest, ScaleAndTurnOverlaysLabelSizeAndAngle)
     scene->render();
     EXPECT_EQ(m->arcBuffer()->getVertexCount(), 32u);
 }
+
+TEST_F(SceneTest, LabelsFallBackToTheBuiltInFont)
+{
+    // A missing or broken label font must not stop the overlay.
+    ASSERT_TRUE(QFile::remove(tree.path() + "media/fontcourier.bmp"));
+    ASSERT_TRUE(tree.writeFile("media/fontcourier.bmp", "not a bitmap"));
+    TqModelNodeDecorator* m = load(cubeFile("a.stl", {0, 0, 0}, {10, 20, 30}));
+    scene->selectAll();
+    m->setOverlayMode(WorkspaceMode::Scale);
+    scene->render();
+    EXPECT_EQ(m->drawnLabels().size(), 3);
+}
