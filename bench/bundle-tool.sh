@@ -7,4 +7,4 @@ fixtures=build/bench/zarth_tool
 mkdir -p "$fixtures"
 [ -f "$fixtures/big_box.stl" ] || /usr/bin/python3 tests/zarth/gen_meshes.py "$fixtures" --big >/dev/null
 exec /usr/bin/python3 tests/zarth_tool/bench_tool.py --tool build/bin/fabrikor_zarth_tool \
-  --anchor "$(find build -type f -name zarth_bench -perm -u+x | head -n 1)" --fixtures "$fixtures"
+  --anchor build/bench/zarth_bench --fixtures "$fixtures"

@@ -71,6 +71,7 @@ TqModelNodeDecorator::TqModelNodeDecorator(scene::IAnimatedMeshSceneNode* node, 
     matSelectedRight = materials.selectedRight;
     applyMaterial();
     labelBackground = sceneManager->getVideoDriver()->getTexture("media/textBackground.png");
+    font = labelFont(device);
     auto* selector = new ModelTriangleSelector(node);
     node->setTriangleSelector(selector);
     selector->drop();
@@ -375,7 +376,7 @@ void TqModelNodeDecorator::drawLabel3D(const core::vector3df& a, const core::vec
     video::IVideoDriver* driver = sceneManager->getVideoDriver();
     if (labelBackground)
         driver->draw2DImage(labelBackground, s, core::recti(0, 0, 60, 30), nullptr, video::SColor(0xFFFFFFFF), true);
-    if (gui::IGUIFont* font = labelFont(device))
+    if (font)
         font->draw(wide(text).c_str(), core::recti(s, s + core::position2di(60, 30)), video::SColor(0xFFFFFFFF), true,
                    true);
 }

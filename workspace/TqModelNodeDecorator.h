@@ -95,6 +95,7 @@ private:
     irr::scene::SMeshBuffer* arc = nullptr;
     float arcRadius = 0;
     irr::video::ITexture* labelBackground = nullptr;
+    irr::gui::IGUIFont* font = nullptr; // owned by the GUI environment
     QStringList labels;
 };
 

@@ -198,13 +198,12 @@ void printUsage(std::ostream& out, const OptionDescriptor* table, int width, int
             lead += cells[c] + std::string(widths[c] - cells[c].size(), ' ');
         std::size_t indent = lead.size();
         const std::string& last = cells.back();
-        if (lineWidth < indent + minLast) {
-            // Too little room beside the leading columns: the description gets its own line.
-            if (last.size() > ownLineLimit || indent + last.size() > lineWidth) {
-                out << lead << '\n';
-                indent = lineWidth - std::min(lineWidth, std::max(minLast, std::min(last.size(), ownLineLimit)));
-                lead = std::string(indent, ' ');
-            }
+        if (indent + minLast > lineWidth) {
+            // Less than the minimum room beside the leading columns: the description goes
+            // below them, taking at most the own-line share of the width.
+            out << lead << '\n';
+            indent = lineWidth - std::min(lineWidth, ownLineLimit);
+            lead = std::string(indent, ' ');
         }
         const std::vector<std::string> lines = wrap(last, lineWidth > indent ? lineWidth - indent : 1);
         for (std::size_t l = 0; l < lines.size(); ++l)

@@ -192,3 +192,15 @@ TEST(ZarthToolOptions, UsagePrinterColumnsAndWrapping)
                          "            seven eight nine ten eleven\n"
                          "            twelve thirteen fourteen\n");
 }
+
+TEST(ZarthToolOptions, UsagePrinterMovesCrowdedDescriptionBelow)
+{
+    const OptionDescriptor table[] = {
+        {1, 0, "", "a-very-long-option-name", nullptr, "  --a-very-long-option-name <x> \tfirst second third fourth"},
+        {0, 0, nullptr, nullptr, nullptr, nullptr},
+    };
+    std::ostringstream out;
+    printUsage(out, table, 40, 50, 75);
+    EXPECT_EQ(out.str(), "  --a-very-long-option-name <x> \n"
+                         "          first second third fourth\n");
+}

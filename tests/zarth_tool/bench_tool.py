@@ -50,6 +50,12 @@ def timed(steps, cwd, runs, prepare=None):
     return statistics.median(times)
 
 
+def import_anchor(anchor, path, cwd):
+    """zarth_bench's own median of the Assimp import alone, in seconds."""
+    out = subprocess.run([anchor, "import-anchor", path], cwd=cwd, stdout=subprocess.PIPE, check=True).stdout
+    return float(out.decode().rsplit(":", 1)[1].split()[0])
+
+
 def main():
     opts = parse(sys.argv[1:])
     tool, anchor, fixtures = opts["tool"], opts["anchor"], opts["fixtures"]
@@ -69,12 +75,13 @@ def main():
             return remove
 
         t_add = timed([[tool, "-l", "big.stl", "big.zarth"]], work, runs, clean("big.zarth"))
-        a_add = timed([["zip", "-6", "-q", "anchor.zip", "big.stl"], [anchor, "import-anchor", "big.stl"]], work,
-                      runs, clean("anchor.zip"))
+        t_import = import_anchor(anchor, "big.stl", work)
+        a_add = timed([["zip", "-6", "-q", "anchor.zip", "big.stl"]], work, runs, clean("anchor.zip")) + t_import
         t_extract = timed([[tool, "--extract-all", "out.stl", "big.zarth"]], work, runs, clean("out.stl"))
-        a_extract = timed([["unzip", "-p", "big.zarth"], [anchor, "import-anchor", "big.stl"],
-                           ["admesh", "-c", "-a", "anchor.stl", "big.stl"]], work, runs, clean("anchor.stl"))
+        a_extract = timed([["unzip", "-p", "big.zarth"], ["admesh", "-c", "-a", "anchor.stl", "big.stl"]], work,
+                          runs, clean("anchor.stl")) + t_import
         t_list = timed([[tool, "--list-extruders", "big.zarth"]], work, runs)
+        print("assimp-only import %s: %.3f s" % (big, t_import))
         print("add %s: %.3f s, anchor zip -6 + import %.3f s" % (big, t_add, a_add))
         print("extract-all %s: %.3f s, anchor unzip -p + import + admesh -a %.3f s" % (big, t_extract, a_extract))
         print("list-extruders: %.3f s" % t_list)

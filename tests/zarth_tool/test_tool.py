@@ -134,7 +134,7 @@ class Modes(ToolCase):
 
     def test_add_writes_bundle(self):
         self.add_two()
-        tooltest.zarthcheck(self, self.path("o.zarth"))
+        tooltest.zarthcheck(self.path("o.zarth"), 2)
         self.assertEqual(entry_names(self.path("o.zarth")), ["a.stl.stl", "b.stl.stl", "manifest.json"])
         doc = manifest(self.path("o.zarth"))
         self.assertEqual(doc["instances"], {
@@ -195,9 +195,11 @@ class Modes(ToolCase):
         self.expect(["-l", "a.stl", "-l", "a.stl", "o3.zarth"], 0)
         self.assertEqual(objects("o3.zarth"), [("a.stl.stl", "plastic B")] * 2)
         self.assertEqual(entry_names(self.path("o3.zarth")), ["a.stl.stl", "manifest.json"])
+        tooltest.zarthcheck(self.path("o3.zarth"), 2)
         self.expect(["-l", "a.stl", "-r", "acopy.stl", "o4.zarth"], 0)
         self.assertEqual(objects("o4.zarth"), [("a.stl.stl", "plastic B"), ("a.stl.stl", "plastic A")])
         self.assertEqual(entry_names(self.path("o4.zarth")), ["a.stl.stl", "manifest.json"])
+        tooltest.zarthcheck(self.path("o4.zarth"), 2)
 
     def test_list_and_skip(self):
         self.copy("cube.stl", "a.stl")
@@ -220,8 +222,8 @@ class Modes(ToolCase):
         self.copy("zero_facets.stl", "z.stl")
         self.copy("cube.stl", "a.stl")
         self.expect(["-l", "e.stl", "o.zarth"], 0, b"", b"warning: no triangles in STL e.stl\n")
-        names = entry_names(self.path("o.zarth"))
-        self.assertEqual(names, [".stl", "manifest.json"])
+        self.assertEqual(entry_names(self.path("o.zarth")), [".stl", "manifest.json"])
+        tooltest.zarthcheck(self.path("o.zarth"), 1)
         with zipfile.ZipFile(os.fsdecode(self.path("o.zarth"))) as z:
             data = z.read(".stl")
         self.assertEqual(len(data), 84)
@@ -438,6 +440,9 @@ class Binding(ToolCase):
         code, out, err = self.run_tool("-h", tool=lone)
         self.assertEqual((code, out), (127, b""))
         self.assertIn(b"undefined symbol", err)
+        # A link runs the real file, which finds the library beside itself.
+        os.symlink(tooltest.CONFIG["tool"], self.path("linked"))
+        self.expect(["-h"], 0, tooltest.usage_text(), tool=self.path("linked"))
 
     def test_staged_copy(self):
         staged = os.path.join(tooltest.CONFIG["app"], "tools", "mix_tools", "Win7_32", "vorn_mix_tool")

@@ -69,13 +69,10 @@ class ToolCase(unittest.TestCase):
             return f.read()
 
 
-def zarthcheck(test, path):
+def zarthcheck(path, instances):
     """The bundle library's own format check of a written bundle."""
-    try:
-        import zarthcheck as checker
-    except ImportError:
-        test.skipTest("zarthcheck.py not available")
-    checker.check(path)
+    import zarthcheck as checker
+    checker.check(os.fsdecode(path), instances)
 
 
 def usage_text():
