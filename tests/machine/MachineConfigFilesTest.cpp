@@ -1,4 +1,5 @@
 // The files a machine type writes: gpx.ini, the saved profile and its factory copy.
+#include "QtPrinters.h"
 #include "JsonRead.h"
 #include "MachineConfig.h"
 #include "MachineFixtures.h"
@@ -11,6 +12,14 @@
 #include <limits>
 
 namespace {
+
+QStringList warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
 
 QStringList groupsOf(const QString& ini)
 {
@@ -85,8 +94,13 @@ TEST(MachineGpxIni, MissingTemplateStillGivesTheMachineValues)
     QDir().mkpath(tree.path() + "tools/gpx/Win_32");
     ASSERT_TRUE(writeProfile(tree, "T", taggedProfile(true)));
     MachineConfig config("T");
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     const QString ini = config.writeGpxIni();
+    qInstallMessageHandler(previous);
     ASSERT_FALSE(ini.isEmpty());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains("ConfigsTemplate/Dual.ini")) << warnings.first().toStdString();
     EXPECT_EQ(iniValue(ini, "machine/extruder_count"), "2");
     EXPECT_EQ(iniValue(ini, "b/motor_steps"), "3100");
     EXPECT_EQ(iniValue(ini, "machine/nominal_filament_diameter"), "");

@@ -1,4 +1,5 @@
 // Looking up machine types, the current type and Config.json.
+#include "QtPrinters.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "MachineFixtures.h"
@@ -7,6 +8,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+QStringList traces;
+
+void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    traces << text;
+}
 
 QByteArray profileWith(int pid, bool dual)
 {
@@ -92,7 +100,13 @@ TEST_F(Registry, MissingProfilesAreTriedAgainAndTypesCachedByName)
     ASSERT_TRUE(writeProfile(tree, "G/Beta", profileWith(2, true)));
     QDir().mkpath(tree.path() + "machine/Empty");
     auto* registry = fresh();
+    traces.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collect);
     EXPECT_EQ(registry->configFor("Empty"), nullptr);
+    EXPECT_EQ(registry->configFor("Empty"), nullptr);
+    qInstallMessageHandler(previous);
+    const QString attempt = "machine profile: " + tree.path() + "machine/Empty/Empty.json";
+    EXPECT_EQ(traces.count(attempt), 2) << traces.join('\n').toStdString();
     ASSERT_TRUE(writeProfile(tree, "Empty", profileWith(3, false)));
     EXPECT_NE(registry->configFor("Empty"), nullptr); // not remembered as missing
 

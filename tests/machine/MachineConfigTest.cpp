@@ -1,7 +1,9 @@
 // Loading a machine profile and building its start and end lines.
+#include "QtPrinters.h"
 #include "MachineConfig.h"
 #include "MachineFixtures.h"
 #include "SlicingSettings.h"
+#include "LocaleCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,11 @@ SlicingSettings settingsWith(int raft, int support, bool autoLevel = false)
 }
 
 } // namespace
+
+TEST(Locale, DeDeRunsReallyUseADecimalComma)
+{
+    EXPECT_EQ(expectedLocaleProblem(), "");
+}
 
 TEST(MachineConfigLoading, PlainAndGroupLayouts)
 {

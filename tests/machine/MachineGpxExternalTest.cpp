@@ -1,4 +1,5 @@
 // gpx.ini and the start and end lines against the real gpx converter.
+#include "QtPrinters.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "MachineFixtures.h"
