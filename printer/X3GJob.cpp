@@ -217,7 +217,7 @@ void Direct::step()
                              << "byte" << QString::number(reader.cmd);
         return;
     }
-    if (!args.isEmpty()) {
+    if (!args.isEmpty() && lcPrinterIo().isDebugEnabled()) {
         QString dump;
         for (char c : frame)
             dump += QString::asprintf("%2x", static_cast<uint8_t>(c));

@@ -132,6 +132,8 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
     }
+    // Signals queued before the state changed are delivered too.
+    QCoreApplication::processEvents();
     return true;
 }
 

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Streams the cube through the printer thread to the paced simulated printer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --build build -j4 --target bench_printer_stream >/dev/null
+build/tests/printer/bench_printer_stream

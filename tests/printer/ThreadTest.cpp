@@ -1,0 +1,624 @@
+#include "PrinterTestSupport.h"
+#include "TempAppTree.h"
+#include "VornMachine.h"
+
+#include <MachineConfigRegistry.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+struct Event {
+    char kind; // 't' machine type, 'p' print code, '%' percent
+    int value;
+};
+
+PrinterTiming testTiming()
+{
+    PrinterTiming t;
+    t.readTimeoutMs = 250; // above the printer's 100 ms give-up on an incomplete frame
+    t.handshakeReadTimeoutMs = 250;
+    t.handshakeRetryWaitMs = 50;
+    t.disconnectedSleepMs = 50;
+    t.pollIntervalMs = 60000;
+    t.idleWaitMs = 20;
+    return t;
+}
+
+std::vector<psim::Bytes> fileActions(const QByteArray& x3g, size_t limit = SIZE_MAX)
+{
+    std::vector<psim::Bytes> out;
+    for (const psim::Bytes& command : psim::splitX3G(toBytes(x3g))) {
+        if (out.size() >= limit)
+            break;
+        if (command[0] >= 0x80)
+            out.push_back(psim::sentForm(command));
+    }
+    return out;
+}
+
+std::vector<psim::Bytes> acceptedActions(psim::SimPrinter& sim, bool withDups = false)
+{
+    std::vector<psim::Bytes> out;
+    for (const psim::ActionRecord& a : sim.actions())
+        if (withDups || !a.dup)
+            out.push_back(a.payload);
+    return out;
+}
+
+// The first count whole commands of a job.
+QByteArray prefixOf(const QByteArray& x3g, size_t count)
+{
+    QByteArray out;
+    size_t n = 0;
+    for (const psim::Bytes& command : psim::splitX3G(toBytes(x3g))) {
+        if (n++ == count)
+            break;
+        out.append(reinterpret_cast<const char*>(command.data()), static_cast<int>(command.size()));
+    }
+    return out;
+}
+
+QStringList capturedLog;
+QMutex capturedLogMutex;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&capturedLogMutex);
+    capturedLog.append(text);
+}
+
+class RecordingDriverCommand : public DriverCommand {
+public:
+    RecordingDriverCommand(bool* ran, bool* deleted) : ranFlag(ran), deletedFlag(deleted) {}
+    ~RecordingDriverCommand() override { *deletedFlag = true; }
+    void execute(VornBaseDriver*) override { *ranFlag = true; }
+
+private:
+    bool* ranFlag;
+    bool* deletedFlag;
+};
+
+} // namespace
+
+class PrinterThread : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        quietPrinterIo();
+        jobDir = new QTemporaryDir;
+        cubeX3g = convertFixture("cube.gcode", jobDir->path());
+        richX3g = convertFixture("rich.gcode", jobDir->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete jobDir;
+        jobDir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(cubeX3g.isEmpty());
+        writeTestMachines(tree, "No Pid");
+    }
+
+    void TearDown() override
+    {
+        machine.reset();
+        if (!unplugged) {
+            for (const Event& e : events)
+                EXPECT_FALSE(e.kind == 't' && e.value == ConnectionLost) << "ConnectionLost without an unplug";
+        }
+    }
+
+    QString writeJob(const QString& name, const QByteArray& data)
+    {
+        const QString path = jobDir->path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path;
+    }
+
+    void startThread(const PrinterTiming& timing = testTiming())
+    {
+        machine = std::make_unique<VornMachine>();
+        machine->thread.setTiming(timing);
+        QObject::connect(&machine->thread, &VornMachineThread::updateMachineTypeFor, &receiver,
+                         [this](int v) { events.push_back({'t', v}); });
+        QObject::connect(&machine->thread, &VornMachineThread::processOnlinePrint, &receiver,
+                         [this](int v) { events.push_back({'p', v}); });
+        QObject::connect(&machine->thread, &VornMachineThread::processOnlinePercent, &receiver,
+                         [this](int v) { events.push_back({'%', v}); });
+        machine->thread.start();
+    }
+
+    VornMachineThread& thread() { return machine->thread; }
+
+    bool waitState(MachineState s, int ms = 5000)
+    {
+        return waitFor([&] { return thread().state() == s; }, ms);
+    }
+
+    int count(char kind, int value) const
+    {
+        int n = 0;
+        for (const Event& e : events)
+            n += e.kind == kind && e.value == value;
+        return n;
+    }
+
+    bool waitEvent(char kind, int value, int times = 1, int ms = 20000)
+    {
+        return waitFor([&] { return count(kind, value) >= times; }, ms);
+    }
+
+    static int framesWith(psim::SimPrinter& sim, int cmd)
+    {
+        int n = 0;
+        for (const auto& f : sim.frames())
+            n += f.cmd == cmd;
+        return n;
+    }
+
+    // Streams a job to Ready again and checks the signals of one print.
+    void printAndCheckSignals(const QString& path)
+    {
+        const size_t before = events.size();
+        const int endedBefore = count('p', PrintEnded);
+        machine->printFile(path);
+        ASSERT_TRUE(waitEvent('p', PrintEnded, endedBefore + 1, 30000));
+        EXPECT_TRUE(waitState(Ready));
+        std::vector<Event> mine(events.begin() + static_cast<long>(before), events.end());
+        ASSERT_FALSE(mine.empty());
+        EXPECT_EQ(mine.front().kind, 'p');
+        EXPECT_EQ(mine.front().value, PrintStarted);
+        EXPECT_EQ(mine.back().kind, 'p');
+        EXPECT_EQ(mine.back().value, PrintEnded);
+        int last = -1;
+        int started = 0;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (mine[i].kind == '%') {
+                EXPECT_GT(mine[i].value, last);
+                last = mine[i].value;
+            }
+            started += mine[i].kind == 'p' && mine[i].value == PrintStarted;
+        }
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(last, 100);
+        // 100 comes in the pass before the end.
+        ASSERT_GE(mine.size(), 2u);
+        EXPECT_EQ(mine[mine.size() - 2].kind, '%');
+    }
+
+    static QTemporaryDir* jobDir;
+    static QByteArray cubeX3g;
+    static QByteArray richX3g;
+
+    TempAppTree tree;
+    QObject receiver;
+    std::vector<Event> events;
+    std::unique_ptr<VornMachine> machine;
+    bool unplugged = false;
+};
+
+QTemporaryDir* PrinterThread::jobDir = nullptr;
+QByteArray PrinterThread::cubeX3g;
+QByteArray PrinterThread::richX3g;
+
+TEST_F(PrinterThread, CubeStreamsFaithfully)
+{
+    SimHarness harness;
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(count('t', TypeIdentified), 1);
+    EXPECT_EQ(configJsonCurrent(tree), QStringLiteral("Dual E414"));
+    printAndCheckSignals(writeJob("cube.x3g", cubeX3g));
+    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(cubeX3g));
+    EXPECT_EQ(thread().state(), Ready);
+}
+
+TEST_F(PrinterThread, RichJobStreamsCompletely)
+{
+    SimHarness harness;
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    printAndCheckSignals(writeJob("rich.x3g", richX3g));
+    const auto want = fileActions(richX3g);
+    EXPECT_EQ(acceptedActions(harness.sim(), true), want);
+    std::set<int> commands;
+    for (const auto& a : want)
+        commands.insert(a[0]);
+    for (int c : {133, 146, 147, 149, 153, 156})
+        EXPECT_TRUE(commands.count(c)) << c;
+}
+
+TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        int drainMs;
+        size_t commands; // of the cube, from the start
+    };
+    const Case cases[] = {
+        {"full buffer", {}, 5, 500},
+        {"82 x3 then 81", {"every:300:reply:82x3"}, 0, SIZE_MAX},
+        {"83 every 50th", {"every:50:reply:83"}, 0, SIZE_MAX},
+        {"swallowed frames", {"every:500:swallow"}, 0, SIZE_MAX},
+        {"dropped byte", {"every:200:drop-byte"}, 0, SIZE_MAX},
+        {"noise", {"every:150:noise:200"}, 0, SIZE_MAX},
+        {"flipped bits", {"every:90:flip-bit"}, 0, SIZE_MAX},
+    };
+    for (const Case& c : cases) {
+        psim::SimConfig cfg;
+        cfg.drainMs = c.drainMs;
+        cfg.bufferBytes = 512;
+        for (const std::string& spec : c.faults) {
+            psim::Fault f;
+            ASSERT_TRUE(psim::parseFault(spec, f)) << spec;
+            cfg.faults.push_back(f);
+        }
+        SimHarness harness("Vorn", cfg);
+        events.clear();
+        startThread();
+        ASSERT_TRUE(waitState(Ready)) << c.name;
+        const QByteArray job = c.commands == SIZE_MAX ? cubeX3g : prefixOf(cubeX3g, c.commands);
+        machine->printFile(writeJob("job.x3g", job));
+        ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 40000)) << c.name;
+        EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(job)) << c.name;
+        if (c.faults.size() == 1 && c.faults[0].find("82x3") != std::string::npos) {
+            // Each forced run: three refusals and the accepted fourth send of one command.
+            const auto frames = harness.sim().frames();
+            for (size_t i = 0; i + 3 < frames.size(); ++i) {
+                if (frames[i].fault == "reply" && (i == 0 || frames[i - 1].fault != "reply")) {
+                    EXPECT_EQ(frames[i].payload, frames[i + 3].payload) << c.name;
+                    EXPECT_EQ(frames[i + 3].reply, 0x81) << c.name;
+                }
+            }
+        }
+        machine.reset();
+    }
+}
+
+TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
+{
+    for (const char* spec : {"every:97:drop-reply", "every:97:corrupt-reply-crc"}) {
+        psim::SimConfig cfg;
+        psim::Fault f;
+        ASSERT_TRUE(psim::parseFault(spec, f));
+        cfg.faults.push_back(f);
+        SimHarness harness("Vorn", cfg);
+        events.clear();
+        PrinterTiming timing = testTiming();
+        timing.readTimeoutMs = 100;
+        timing.handshakeReadTimeoutMs = 100;
+        startThread(timing);
+        ASSERT_TRUE(waitState(Ready)) << spec;
+        machine->printFile(writeJob("cube.x3g", cubeX3g));
+        ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 40000)) << spec;
+        int lostOnActions = 0;
+        for (const auto& frame : harness.sim().frames())
+            lostOnActions += frame.cmd >= 0x80 && frame.fault == std::string(spec).substr(9);
+        int dups = 0;
+        for (const auto& a : harness.sim().actions())
+            dups += a.dup;
+        EXPECT_EQ(dups, lostOnActions) << spec;
+        EXPECT_GT(dups, 20) << spec;
+        EXPECT_EQ(acceptedActions(harness.sim()), fileActions(cubeX3g)) << spec;
+        EXPECT_EQ(acceptedActions(harness.sim(), true).size(), fileActions(cubeX3g).size() + dups) << spec;
+        machine.reset();
+    }
+}
+
+TEST_F(PrinterThread, PrintRequestWhilePrintingStartsNothing)
+{
+    psim::SimConfig cfg;
+    cfg.drainMs = 3;
+    SimHarness harness("Vorn", cfg);
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    const QString job = writeJob("part.x3g", prefixOf(cubeX3g, 400));
+    machine->printFile(job);
+    ASSERT_TRUE(waitState(Printing));
+    machine->printFile(job);
+    ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 20000));
+    EXPECT_EQ(count('p', PrintStarted), 1);
+    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(prefixOf(cubeX3g, 400)));
+}
+
+TEST_F(PrinterThread, PauseResumeAndCancel)
+{
+    psim::SimConfig cfg;
+    cfg.drainMs = 2;
+    SimHarness harness("Vorn", cfg);
+    ASSERT_TRUE(MachineConfigRegistry::instance()->setCurrentType("No Pid"));
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    // Reached on a scan, the printer selects "Dual E414"; the cancel wait is the current type's.
+    MachineConfigRegistry::instance()->setCurrentType("Slow Cancel");
+
+    // While Ready: nothing sent, the codes still come.
+    harness.sim().clearLogs();
+    machine->pausePrint();
+    machine->resumePrint();
+    ASSERT_TRUE(waitEvent('p', PrintResumed));
+    EXPECT_EQ(count('p', PrintPaused), 1);
+    EXPECT_TRUE(harness.sim().frames().empty());
+    machine->cancelPrint();
+    ASSERT_TRUE(waitEvent('p', PrintEnded));
+    ASSERT_EQ(harness.sim().frames().size(), 1u);
+    EXPECT_EQ(harness.sim().frames()[0].cmd, 0x07);
+
+    // Pause and resume a running job: no action between the two toggles, none lost.
+    harness.sim().clearLogs();
+    const QString job = writeJob("cube.x3g", cubeX3g);
+    machine->printFile(job);
+    ASSERT_TRUE(waitFor([&] { return harness.sim().actions().size() > 300; }, 10000));
+    machine->pausePrint();
+    ASSERT_TRUE(waitEvent('p', PrintPaused, 2));
+    EXPECT_EQ(thread().state(), Paused);
+    EXPECT_TRUE(harness.sim().paused());
+    QThread::msleep(200);
+    machine->resumePrint();
+    ASSERT_TRUE(waitEvent('p', PrintResumed, 2));
+    ASSERT_TRUE(waitFor([&] { return harness.sim().actions().size() > 600; }, 10000));
+    {
+        const auto frames = harness.sim().frames();
+        std::vector<size_t> toggles;
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].cmd == 0x08)
+                toggles.push_back(i);
+        ASSERT_EQ(toggles.size(), 2u);
+        EXPECT_EQ(toggles[1], toggles[0] + 1);
+    }
+
+    // Cancel while printing: toggle, the interval, abort, then silence.
+    machine->cancelPrint();
+    ASSERT_TRUE(waitEvent('p', PrintEnded, 2, 10000));
+    EXPECT_TRUE(waitState(Ready));
+    QThread::msleep(150);
+    {
+        const auto frames = harness.sim().frames();
+        ASSERT_GE(frames.size(), 3u);
+        const auto& last = frames.back();
+        const auto& before = frames[frames.size() - 2];
+        EXPECT_EQ(last.cmd, 0x07);
+        EXPECT_EQ(before.cmd, 0x08);
+        EXPECT_GE(last.ms - before.ms, 950);
+    }
+    const auto accepted = acceptedActions(harness.sim(), true);
+    const auto file = fileActions(cubeX3g);
+    ASSERT_LT(accepted.size(), file.size());
+    EXPECT_TRUE(std::equal(accepted.begin(), accepted.end(), file.begin()));
+
+    // Cancel while paused: only the abort, so the job is not resumed first.
+    harness.sim().clearLogs();
+    machine->printFile(job);
+    ASSERT_TRUE(waitFor([&] { return harness.sim().actions().size() > 100; }, 10000));
+    machine->pausePrint();
+    ASSERT_TRUE(waitEvent('p', PrintPaused, 3));
+    machine->cancelPrint();
+    ASSERT_TRUE(waitEvent('p', PrintEnded, 3));
+    QThread::msleep(100);
+    const auto frames = harness.sim().frames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames.back().cmd, 0x07);
+    EXPECT_EQ(frames[frames.size() - 2].cmd, 0x08);
+    EXPECT_EQ(framesWith(harness.sim(), 0x08), 1);
+    EXPECT_EQ(thread().state(), Ready);
+}
+
+TEST_F(PrinterThread, UnplugDuringAPrintThenReplug)
+{
+    psim::SimConfig cfg;
+    psim::Fault f;
+    ASSERT_TRUE(psim::parseFault("at:1500:unplug", f));
+    cfg.faults.push_back(f);
+    cfg.replugAfterMs = 1500;
+    SimHarness harness("Vorn", cfg);
+    unplugged = true;
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    machine->printFile(writeJob("cube.x3g", cubeX3g));
+    ASSERT_TRUE(waitFor([&] { return harness.sim().counters().unplugs == 1; }, 20000));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitState(Disconnected, 3000));
+    EXPECT_LT(clock.elapsed(), 1100);
+    ASSERT_TRUE(waitEvent('t', ConnectionLost));
+    EXPECT_EQ(count('p', PrintEnded), 0);
+
+    ASSERT_TRUE(waitEvent('t', TypeIdentified, 2, 10000));
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(count('t', ConnectionLost), 1);
+    harness.sim().clearLogs();
+    harness.sim().clearFaults();
+    printAndCheckSignals(writeJob("cube.x3g", cubeX3g));
+    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(cubeX3g));
+    EXPECT_EQ(count('t', ConnectionLost), 1);
+}
+
+TEST_F(PrinterThread, PortChoice)
+{
+    psim::SimConfig plainCfg;
+    plainCfg.pid = 0xD314; // accepted only on a chosen port
+    SimHarness brand("Vorn");
+    SimHarness plain("Acme", plainCfg);
+    // The brand port is listed first and wins over the chosen plain one.
+    SimHarness::listPorts({brand.entry("Vorn Printers"), plain.entry("Acme")});
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(count('t', TypeIdentified), 1);
+    thread().choosePort(plain.link());
+    ASSERT_TRUE(waitEvent('t', ChosenPortConnected));
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(framesWith(plain.sim(), 0x00), 0);
+    EXPECT_EQ(framesWith(brand.sim(), 0x00), 2);
+
+    // Alone, the plain port connects as chosen, and a D314 is taken there.
+    SimHarness::listPorts({plain.entry("Acme")});
+    thread().choosePort(plain.link());
+    ASSERT_TRUE(waitEvent('t', ChosenPortConnected, 2));
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(framesWith(plain.sim(), 0x00), 1);
+
+    // A missing, a busy and a port that fails to open.
+    QTemporaryDir notATty;
+    QFile regular(notATty.path() + "/ttyFILE");
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    SerialPortEntry fileEntry;
+    fileEntry.portName = regular.fileName();
+    fileEntry.manufacturer = "Acme";
+    SimHarness::listPorts({plain.entry("Acme", true), fileEntry});
+    const QStringList bad = {"/nonexistent/ttyX", plain.link(), regular.fileName()};
+    int failed = 0;
+    for (const QString& port : bad) {
+        thread().choosePort(port);
+        ASSERT_TRUE(waitEvent('t', ChosenPortFailed, ++failed)) << port.toStdString();
+        EXPECT_TRUE(waitState(Disconnected));
+    }
+
+    // Choosing while printing aborts the old printer's job and ends the print.
+    SimHarness::listPorts({brand.entry("Vorn")});
+    ASSERT_TRUE(waitState(Ready));
+    brand.sim().clearLogs();
+    machine->printFile(writeJob("cube.x3g", cubeX3g));
+    ASSERT_TRUE(waitFor([&] { return brand.sim().actions().size() > 200; }, 10000));
+    SimHarness::listPorts({plain.entry("Acme"), brand.entry("Vorn")});
+    thread().choosePort(plain.link());
+    ASSERT_TRUE(waitEvent('p', PrintEnded));
+    ASSERT_TRUE(waitEvent('t', ChosenPortConnected, 3));
+    const auto frames = brand.sim().frames();
+    EXPECT_EQ(frames.back().cmd, 0x07);
+    EXPECT_EQ(framesWith(brand.sim(), 0x08), 0);
+    EXPECT_EQ(thread().state(), Ready);
+}
+
+TEST_F(PrinterThread, DroppingAChoiceBeforeReadyChangesNothing)
+{
+    SimHarness harness;
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    thread().clearChosenPort();
+    QThread::msleep(200);
+    EXPECT_EQ(thread().state(), Ready);
+    EXPECT_EQ(framesWith(harness.sim(), 0x00), 1);
+
+    // After a chosen connection, dropping the choice reconnects by scan.
+    thread().choosePort(harness.link());
+    ASSERT_TRUE(waitEvent('t', ChosenPortConnected));
+    ASSERT_TRUE(waitState(Ready));
+    thread().clearChosenPort();
+    ASSERT_TRUE(waitEvent('t', TypeIdentified, 2));
+    EXPECT_EQ(framesWith(harness.sim(), 0x00), 3);
+}
+
+TEST_F(PrinterThread, PollsTemperaturesOnlyWhileReady)
+{
+    SimHarness harness;
+    PrinterTiming timing = testTiming();
+    timing.pollIntervalMs = 100;
+    startThread(timing);
+    ASSERT_TRUE(waitState(Ready));
+    QThread::msleep(550);
+    const auto frames = harness.sim().frames();
+    int current = 0;
+    int target = 0;
+    for (const auto& f : frames) {
+        if (f.cmd == 0x0A) {
+            current += f.payload[2] == 0x02;
+            target += f.payload[2] == 0x20;
+        }
+    }
+    EXPECT_GE(current, 2 * 3);
+    EXPECT_LE(current, 2 * 7);
+    EXPECT_EQ(current, target);
+
+    harness.sim().clearLogs();
+    machine->printFile(writeJob("cube.x3g", cubeX3g));
+    ASSERT_TRUE(waitEvent('p', PrintEnded));
+    const auto printing = harness.sim().frames();
+    // A poll queued just before the start may run first; none may come in the middle.
+    size_t firstAction = 0;
+    while (firstAction < printing.size() && printing[firstAction].cmd < 0x80)
+        ++firstAction;
+    size_t lastAction = printing.size();
+    while (lastAction > 0 && printing[lastAction - 1].cmd < 0x80)
+        --lastAction;
+    for (size_t i = firstAction; i < lastAction; ++i)
+        EXPECT_NE(printing[i].cmd, 0x0A) << i;
+}
+
+TEST_F(PrinterThread, QueuedRequestsWaitForTheConnection)
+{
+    SimHarness harness;
+    SimHarness::listPorts({});
+    startThread();
+    QThread::msleep(100);
+    machine->printFile(writeJob("rich.x3g", richX3g));
+    EXPECT_EQ(thread().queuedCodes(), QList<int>{PrintFile});
+    QThread::msleep(200);
+    EXPECT_EQ(thread().queuedCodes(), QList<int>{PrintFile});
+    SimHarness::listPorts({harness.entry("Vorn")});
+    ASSERT_TRUE(waitEvent('p', PrintEnded));
+    EXPECT_EQ(count('p', PrintStarted), 1);
+    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(richX3g));
+}
+
+TEST_F(PrinterThread, ShutdownDropsQueuedDriverCommands)
+{
+    SimHarness::listPorts({});
+    startThread();
+    bool ran = false;
+    bool deleted = false;
+    thread().schedule(VornMachineCommand(RunDriverCommand, QString(),
+                                         std::make_unique<RecordingDriverCommand>(&ran, &deleted)));
+    EXPECT_EQ(thread().queuedCodes(), QList<int>{RunDriverCommand});
+    machineInstance = machine.get();
+    {
+        QMutexLocker lock(&capturedLogMutex);
+        capturedLog.clear();
+    }
+    QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    machine.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(machineInstance, nullptr);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(deleted);
+    QMutexLocker lock(&capturedLogMutex);
+    EXPECT_TRUE(capturedLog.contains("Thread quit safely"));
+}
+
+TEST_F(PrinterThread, UnreadableJobStartsAndEnds)
+{
+    SimHarness harness;
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    harness.sim().clearLogs();
+    machine->printFile(jobDir->path() + "/absent.x3g");
+    ASSERT_TRUE(waitEvent('p', PrintEnded));
+    EXPECT_EQ(count('p', PrintStarted), 1);
+    EXPECT_TRUE(harness.sim().actions().empty());
+    EXPECT_EQ(thread().state(), Ready);
+}
+
+TEST_F(PrinterThread, HandshakeRetryIsNoConnectionLoss)
+{
+    psim::SimConfig cfg;
+    cfg.version = "late:1";
+    SimHarness harness("Vorn", cfg);
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(count('t', TypeIdentified), 1);
+    QThread::msleep(200);
+    EXPECT_EQ(thread().state(), Ready);
+    EXPECT_EQ(count('t', ConnectionLost), 0);
+}
