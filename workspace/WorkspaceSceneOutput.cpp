@@ -149,10 +149,10 @@ void WorkspaceScene::duplicateSelected()
     for (const auto& m : models) {
         if (!m->isSelected())
             continue;
+        // The clone belongs to the source's parent; clone() has dropped its own reference.
         auto* clone = static_cast<scene::IAnimatedMeshSceneNode*>(m->node()->clone());
         if (!clone)
             continue;
-        clone->drop(); // the parent holds it
         clone->setID(nextNodeId++);
         auto copy = std::make_unique<TqModelNodeDecorator>(clone, irrDevice);
         copy->setPosition(m->absolutePosition() + core::vector3df(-20, -10, 0));

@@ -1,0 +1,141 @@
+// Built from the library's sources (with the sanitizers): the internal builders and the
+// readers of hostile input.
+#include <gtest/gtest.h>
+
+#include <assimp/mesh.h>
+
+#include "EntryNames.h"
+#include "MeshBuilder.h"
+#include "ZipEntries.h"
+#include "zarth/Zarth.h"
+
+using namespace LibZarth;
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(ZARTH_FIXTURE_DIR) + "/" + name; }
+
+// An aiMesh with the given points and faces (index lists of any length).
+struct SceneMesh {
+  aiMesh mesh;
+  SceneMesh(const std::vector<aiVector3D>& points, const std::vector<std::vector<unsigned>>& faces) {
+    mesh.mNumVertices = static_cast<unsigned>(points.size());
+    mesh.mVertices = new aiVector3D[points.size()];
+    for (std::size_t i = 0; i < points.size(); ++i) mesh.mVertices[i] = points[i];
+    mesh.mNumFaces = static_cast<unsigned>(faces.size());
+    mesh.mFaces = new aiFace[faces.size()];
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      mesh.mFaces[i].mNumIndices = static_cast<unsigned>(faces[i].size());
+      mesh.mFaces[i].mIndices = new unsigned[faces[i].size()];
+      for (std::size_t k = 0; k < faces[i].size(); ++k) mesh.mFaces[i].mIndices[k] = faces[i][k];
+    }
+  }
+};
+
+const std::vector<aiVector3D> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+
+}  // namespace
+
+TEST(SceneBuilder, RepairCountsAndParts) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<unsigned>> faces;
+    int repaired;
+    std::size_t parts;
+    std::size_t faceCount;  // over all parts
+  } cases[] = {
+      {"two pieces", {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}}, 0, 2, 3},
+      {"a quad face is skipped", {{0, 1, 2, 3}, {4, 5, 6}}, 1, 1, 1},
+      {"a line is skipped", {{0, 1}, {0, 1, 2}}, 1, 1, 1},
+      {"repeated corner added detached", {{0, 1, 2}, {0, 0, 1}}, 1, 1, 2},
+      {"third face on an edge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, 1, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SceneMesh scene(kSquare, c.faces);
+    IndexedMesh built;
+    EXPECT_EQ(buildIndexedMesh(built, scene.mesh), c.repaired) << c.what;
+    std::vector<IndexedMesh> parts;
+    buildParts(scene.mesh, parts);
+    ASSERT_EQ(parts.size(), c.parts) << c.what;
+    std::size_t faces = 0;
+    for (const auto& p : parts) faces += p.n_faces();
+    EXPECT_EQ(faces, c.faceCount) << c.what;
+  }
+}
+
+TEST(SceneBuilder, IndexOutOfRange) {
+  SceneMesh scene(kSquare, {{0, 1, 2}, {0, 1, 7}});
+  std::vector<IndexedMesh> parts;
+  EXPECT_THROW(buildParts(scene.mesh, parts), MeshError);
+  EXPECT_TRUE(parts.empty());
+}
+
+TEST(ListBuilder, RepairCount) {
+  const std::vector<Vertex> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}};
+  IndexedMesh fin;
+  EXPECT_EQ(buildIndexedMesh(fin, v, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}), 1);
+  EXPECT_EQ(fin.n_faces(), 3u);
+  EXPECT_EQ(fin.n_vertices(), 8u);
+  IndexedMesh plain;
+  EXPECT_EQ(buildIndexedMesh(plain, v, {{0, 1, 2}, {0, 2, 3}}), 0);
+  addDetachedFace(plain, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(plain.n_vertices(), 8u);
+  EXPECT_EQ(plain.n_faces(), 3u);
+}
+
+TEST(EntryNameRules, Table) {
+  EXPECT_EQ(wellFormedUtf8("plain"), "plain");
+  EXPECT_EQ(wellFormedUtf8("caf\xc3\xa9"), "caf\xc3\xa9");
+  EXPECT_EQ(wellFormedUtf8("a\xff" "b"), "a%FFb");
+  EXPECT_EQ(wellFormedUtf8("\xc3"), "%C3");              // cut sequence
+  EXPECT_EQ(wellFormedUtf8("\xc0\xaf"), "%C0%AF");       // overlong
+  EXPECT_EQ(wellFormedUtf8("\xed\xa0\x80"), "%ED%A0%80");  // surrogate
+  EXPECT_EQ(wellFormedUtf8("\xf0\x9f\x98\x80"), "\xf0\x9f\x98\x80");
+  std::set<std::string> taken;
+  EXPECT_EQ(uniqueEntryName("m", taken), "m.stl");
+  EXPECT_EQ(uniqueEntryName("m", taken), "m #2.stl");
+  EXPECT_EQ(uniqueEntryName("m", taken), "m #3.stl");
+  std::string euro;
+  for (int i = 0; i < 400; ++i) euro += "\xe2\x82\xac";
+  const std::string a = uniqueEntryName(euro, taken);
+  EXPECT_EQ(a.size(), 1017u + 4u);  // 339 whole characters
+  const std::string b = uniqueEntryName(euro, taken);
+  EXPECT_LE(b.size(), 1023u);
+  EXPECT_EQ(b.substr(b.size() - 7), " #2.stl");
+}
+
+TEST(HostileBundles, ReadCleanly) {
+  const struct {
+    const char* file;
+    bool throws;
+  } cases[] = {{"longname.zarth", false},     {"hugesize.zarth", false},   {"crc_mismatch.zarth", false},
+               {"corrupt_mesh.zarth", false}, {"corrupt_manifest.zarth", true}, {"truncated.zarth", true},
+               {"dup_entry.zarth", false},    {"notzip.zarth", true},      {"prefixed_empty.zarth", true}};
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    Zarth bundle;
+    bool threw = false;
+    try {
+      bundle.read(fixture(c.file));
+    } catch (const std::exception&) {
+      threw = true;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(threw, c.throws) << c.file;
+  }
+  testing::internal::CaptureStderr();
+  const ZipEntryMap entries = readZipEntries(fixture("longname.zarth"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(entries.count(std::string(1996, 'L') + ".stl"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readZipEntries(fixture("hugesize.zarth")).count("huge.stl"), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading zip entry; skipping");
+}
+
+TEST(HostileMeshes, ImportCleanly) {
+  for (const char* name : {"empty.stl", "zero_facets.stl", "cube_degen.stl", "cube_fin.stl", "bowtie.stl"}) {
+    EXPECT_NO_THROW(Mesh::fromFileName(fixture(name), name)) << name;
+  }
+  const std::vector<char> junk(1000, '\x7f');
+  EXPECT_TRUE(Mesh::fromMemory(junk, "junk", "stl")->triangles().empty());
+}

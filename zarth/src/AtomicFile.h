@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace LibZarth {
+
+// Writes a file so that the target is replaced only once the new content is complete.
+// The content goes into a file created exclusively beside the target (ending in the
+// target's extension), which commit() renames over it; without a commit the file is
+// removed and the target stays as it was. The new file gets the mode a plain create
+// gives, or the replaced file's. Symbolic links are followed. A target that exists and is
+// not a regular file (a device, a FIFO) is written directly and never removed.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False when no file to write into could be made.
+  bool isOpen() const;
+  // The path to write the content to.
+  const std::string& writePath() const;
+  // Puts the content in place; false when that failed (the content is then removed).
+  bool commit();
+
+ private:
+  std::string target_;
+  std::string writePath_;
+  bool direct_ = false;
+  bool open_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace LibZarth

@@ -1,0 +1,121 @@
+#include "zarth/IndexedMesh.h"
+
+#include <cmath>
+
+#pragma GCC visibility push(default)
+template class OpenMesh::PolyMeshT<
+    OpenMesh::TriMesh_ArrayKernel_GeneratorT<LibZarth::AdaptorTraits>::AttribKernel>;
+template class OpenMesh::TriMeshT<
+    OpenMesh::TriMesh_ArrayKernel_GeneratorT<LibZarth::AdaptorTraits>::AttribKernel>;
+#pragma GCC visibility pop
+
+namespace LibZarth {
+
+IndexedMesh::IndexedMesh() = default;
+IndexedMesh::IndexedMesh(const IndexedMesh& other) = default;
+IndexedMesh& IndexedMesh::operator=(const IndexedMesh& other) = default;
+IndexedMesh::~IndexedMesh() = default;
+
+bool IndexedMesh::isManifold() const {
+  for (auto f : faces()) {
+    if (!is_simply_connected(f)) return false;
+  }
+  for (auto e : edges()) {
+    if (!is_simple_link(e)) return false;
+  }
+  for (auto v : vertices()) {
+    if (!is_manifold(v)) return false;
+  }
+  return true;
+}
+
+bool IndexedMesh::isWatertight(bool allowPerpendicularBoundary, OpenMesh::VectorT<double, 3> direction) const {
+  direction /= direction.norm();
+  bool result = true;
+  for (auto f : faces()) {
+    if (!is_boundary(f, true)) continue;
+    if (!allowPerpendicularBoundary) return false;
+    for (auto fh : fh_range(f)) {
+      const auto e = edge_handle(fh);
+      if (!is_boundary(e)) continue;
+      const auto h = halfedge_handle(e, 0);
+      auto d = point(to_vertex_handle(h)) - point(from_vertex_handle(h));
+      d /= d.norm();
+      const double c = OpenMesh::dot(d, direction);
+      if (c > 1e-6 || c < -1e-6) result = false;
+    }
+  }
+  return result;
+}
+
+void IndexedMesh::tagSelfAndNeighbors(OpenMesh::FaceHandle face, std::vector<OpenMesh::FaceHandle>& stack) {
+  status(face).set_tagged(true);
+  for (auto fh : fh_range(face)) {
+    const auto opposite = opposite_halfedge_handle(fh);
+    if (is_boundary(opposite)) continue;
+    const auto neighbour = face_handle(opposite);
+    if (neighbour.is_valid() && !status(neighbour).tagged()) stack.push_back(neighbour);
+  }
+}
+
+void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& parts) {
+  // Label every face once with its part, then build each part from its faces.
+  for (auto f : faces()) status(f).set_tagged(false);
+  const int unlabelled = -1;
+  std::vector<int> label(n_faces(), unlabelled);
+  std::vector<OpenMesh::FaceHandle> stack;
+  int partCount = 0;
+  for (auto f : faces()) {
+    if (status(f).deleted() || label[f.idx()] != unlabelled) continue;
+    stack.clear();
+    stack.push_back(f);
+    while (!stack.empty()) {
+      const OpenMesh::FaceHandle g = stack.back();
+      stack.pop_back();
+      if (label[g.idx()] != unlabelled) continue;
+      label[g.idx()] = partCount;
+      tagSelfAndNeighbors(g, stack);
+    }
+    ++partCount;
+  }
+  if (partCount == 0) {
+    clean();
+    return;
+  }
+
+  const bool hasFaceNormals = has_face_normals();
+  std::vector<IndexedMesh> built(static_cast<std::size_t>(partCount));
+  std::vector<int> vertexPart(n_vertices(), -1);
+  std::vector<OpenMesh::VertexHandle> vertexMap(n_vertices());
+  for (auto& part : built) {
+    if (hasFaceNormals) part.request_face_normals();
+  }
+  for (auto f : faces()) {
+    const int p = label[f.idx()];
+    if (p == unlabelled) continue;
+    IndexedMesh& part = built[static_cast<std::size_t>(p)];
+    OpenMesh::VertexHandle corners[3];
+    int n = 0;
+    for (auto v : fv_range(f)) {
+      if (vertexPart[v.idx()] != p) {
+        vertexPart[v.idx()] = p;
+        vertexMap[v.idx()] = part.add_vertex(point(v));
+      }
+      if (n < 3) corners[n] = vertexMap[v.idx()];
+      ++n;
+    }
+    OpenMesh::FaceHandle nf = part.add_face(corners[0], corners[1], corners[2]);
+    if (!nf.is_valid()) {
+      // The source face was accepted, so only an odd source (a detached copy sharing
+      // nothing) can get here; keep it detached.
+      const IndexedMesh::Point pa = part.point(corners[0]), pb = part.point(corners[1]), pc = part.point(corners[2]);
+      nf = part.add_face(part.add_vertex(pa), part.add_vertex(pb), part.add_vertex(pc));
+    }
+    part.status(nf).set_tagged(true);
+    if (hasFaceNormals) part.set_normal(nf, normal(f));
+  }
+  clean();
+  for (auto& part : built) parts.push_back(std::move(part));
+}
+
+}  // namespace LibZarth

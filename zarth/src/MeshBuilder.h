@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include "zarth/IndexedMesh.h"
+#include "zarth/Mesh.h"
+
+struct aiMesh;
+
+namespace LibZarth {
+
+// Builds `target` (empty) from an imported mesh; faces with other than 3 corners and
+// faces the kernel refuses count as repaired. Throws MeshError(kInvalidVertexIndex).
+int buildIndexedMesh(IndexedMesh& target, const aiMesh& source);
+int buildIndexedMesh(IndexedMesh& target, const std::vector<Vertex>& vertices,
+                     const std::vector<IndexedTriangle>& triangles);
+
+// One triangle on three new vertices.
+void addDetachedFace(IndexedMesh& target, const IndexedMesh::Point& a, const IndexedMesh::Point& b,
+                     const IndexedMesh::Point& c);
+
+// Appends the parts of one input mesh: whole when a face needed repair, else split.
+void buildParts(const aiMesh& source, std::vector<IndexedMesh>& parts);
+void buildParts(const std::vector<Vertex>& vertices, const std::vector<IndexedTriangle>& triangles,
+                std::vector<IndexedMesh>& parts);
+
+}  // namespace LibZarth

@@ -1,0 +1,207 @@
+#include "ToolModes.h"
+
+#include "AtomicFile.h"
+
+#include "zarth/Zarth.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <streambuf>
+#include <vector>
+
+namespace ZarthTool {
+
+const std::string kLeftConstructionName = "plastic B";
+const std::string kRightConstructionName = "plastic A";
+
+namespace {
+
+// The identity placement, built once in static storage and never destroyed: the tool then
+// binds only the library's Transform constructor.
+const LibZarth::Transform& identityTransform()
+{
+    alignas(LibZarth::Transform) static unsigned char storage[sizeof(LibZarth::Transform)];
+    static const LibZarth::Transform* identity = ::new (static_cast<void*>(storage)) LibZarth::Transform();
+    return *identity;
+}
+
+// Receives an ASCII STL and notes whether a facet line follows the "solid" line; it then
+// refuses further output, so the rest of the mesh is not formatted.
+class FacetProbe : public std::streambuf {
+public:
+    bool sawFacet() const { return head_.size() > kSolidLine.size() && head_[kSolidLine.size()] == ' '; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return take(&ch, 1) ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override { return take(s, n) ? n : 0; }
+
+private:
+    // " facet normal" or "endsolid" decides; nothing after that is wanted.
+    bool take(const char* s, std::streamsize n)
+    {
+        if (head_.size() > kSolidLine.size())
+            return false;
+        head_.append(s, static_cast<std::size_t>(n));
+        return head_.size() <= kSolidLine.size();
+    }
+    const std::string kSolidLine = "solid solidname\n";
+    std::string head_;
+};
+
+bool hasTriangles(const LibZarth::Instance& instance)
+{
+    LibZarth::Zarth single;
+    single.addInstance(instance);
+    FacetProbe probe;
+    std::ostream stream(&probe);
+    single.writeStlAscii(&stream);
+    return probe.sawFacet();
+}
+
+bool isReadableRegularFile(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::ifstream test(path, std::ios::in | std::ios::binary);
+    return test.is_open();
+}
+
+// One ASCII STL of bundle at path, replacing an existing file only once it is complete.
+int writeStlFile(const LibZarth::Zarth& bundle, const std::string& path)
+{
+    LibZarth::AtomicFile file(path);
+    std::vector<char> buffer(1 << 20);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (file.isOpen())
+        out.open(file.writePath(), std::ios::out | std::ios::trunc);
+    if (!file.isOpen() || !out.is_open()) {
+        std::fprintf(stderr, "failed to open %s for writing\n", path.c_str());
+        return 8;
+    }
+    bundle.writeStlAscii(&out);
+    out.close();
+    if (out.fail() || !file.commit()) {
+        std::fprintf(stderr, "failed to write %s\n", path.c_str());
+        return 8;
+    }
+    return 0;
+}
+
+} // namespace
+
+void filterByConstruction(const LibZarth::Zarth& bundle, const std::string& name, LibZarth::Zarth* filtered)
+{
+    for (const LibZarth::Instance& instance : bundle.instances()) {
+        if (instance.construction().name == name)
+            filtered->addInstance(instance);
+    }
+}
+
+int writeStlFiles(const LibZarth::Zarth& bundle, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        if (bundle.instances().empty()) {
+            std::printf("skipping %s: no instances on specified extruder\n", path.c_str());
+            continue;
+        }
+        if (const int code = writeStlFile(bundle, path))
+            return code;
+    }
+    return 0;
+}
+
+int extractMeshes(const std::string& input, const std::vector<std::string>& allPaths,
+                  const std::vector<std::string>& leftPaths, const std::vector<std::string>& rightPaths)
+{
+    try {
+        LibZarth::Zarth bundle;
+        bundle.read(input);
+        {
+            LibZarth::Zarth left;
+            filterByConstruction(bundle, kLeftConstructionName, &left);
+            if (const int code = writeStlFiles(left, leftPaths))
+                return code;
+        }
+        {
+            LibZarth::Zarth right;
+            filterByConstruction(bundle, kRightConstructionName, &right);
+            if (const int code = writeStlFiles(right, rightPaths))
+                return code;
+        }
+        return writeStlFiles(bundle, allPaths);
+    } catch (const LibZarth::IOError& error) {
+        std::fprintf(stderr, "%s\n", error.formattedString().c_str());
+        return 5;
+    }
+}
+
+int addStlInstance(LibZarth::Zarth* bundle, const std::string& path, const LibZarth::Construction& construction)
+{
+    // Directories, devices and FIFOs would open (or block) but are no STL.
+    if (!isReadableRegularFile(path)) {
+        std::fprintf(stderr, "error reading STL %s\n", path.c_str());
+        return 7;
+    }
+    const LibZarth::Instance instance(LibZarth::Mesh::fromFileName(path, path), identityTransform(), construction);
+    if (!hasTriangles(instance))
+        std::fprintf(stderr, "warning: no triangles in STL %s\n", path.c_str());
+    bundle->addInstance(instance);
+    return 0;
+}
+
+int addMeshes(const std::string& output, const std::vector<std::string>& leftPaths,
+              const std::vector<std::string>& rightPaths)
+{
+    LibZarth::Zarth bundle;
+    const LibZarth::Construction left(kLeftConstructionName);
+    const LibZarth::Construction right(kRightConstructionName);
+    for (const std::string& path : leftPaths) {
+        if (const int code = addStlInstance(&bundle, path, left))
+            return code;
+    }
+    for (const std::string& path : rightPaths) {
+        if (const int code = addStlInstance(&bundle, path, right))
+            return code;
+    }
+    try {
+        bundle.write(output, LibZarth::kFileFormatZarth);
+    } catch (const LibZarth::IOError& error) {
+        std::fprintf(stderr, "%s\n", error.formattedString().c_str());
+        return 6;
+    }
+    return 0;
+}
+
+int listExtruders(const std::string& input)
+{
+    try {
+        LibZarth::Zarth bundle;
+        bundle.read(input);
+        const std::set<std::string> names = bundle.construction_names();
+        const bool left = names.count(kLeftConstructionName) > 0;
+        const bool right = names.count(kRightConstructionName) > 0;
+        if (left && right)
+            std::printf("left, right\n");
+        else if (left)
+            std::printf("left\n");
+        else if (right)
+            std::printf("right\n");
+        return 0;
+    } catch (const LibZarth::IOError& error) {
+        std::fprintf(stderr, "%s\n", error.formattedString().c_str());
+        return 5;
+    }
+}
+
+} // namespace ZarthTool
