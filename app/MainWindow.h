@@ -42,9 +42,6 @@ public:
     // The text after the last "/".
     static QString fileNameOf(const QString& path);
 
-    // Read by the slicing dialogs, which wire their progress to it.
-    PrintProgressPanel* printProgressPanel = nullptr;
-
 signals:
     void processOnlinePrint(int processcode);
     void processOnlinePercent(int value);
@@ -121,4 +118,8 @@ private:
     QMetaObject::Connection newVersionConnection;
     bool hasChosenPort = false;
     QString chosenPortName;
+
+public:
+    // The progress strip; read by the slicing dialogs, which wire their progress to it.
+    PrintProgressPanel* printProgressPanel = nullptr;
 };

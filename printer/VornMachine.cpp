@@ -50,9 +50,11 @@ VornMachineThread::~VornMachineThread()
 {
     stop();
     wait();
-    VornMachineCommand command(0);
-    while (dequeue(command)) {
-        // Dropped without running; the driver command goes with the record.
+    {
+        VornMachineCommand command(0);
+        while (dequeue(command)) {
+            // Dropped without running; the driver command goes with the record.
+        }
     }
     qDebug() << "Thread quit safely";
 }

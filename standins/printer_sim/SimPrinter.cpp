@@ -93,6 +93,14 @@ bool parseFault(const std::string& spec, Fault& fault)
         long count = 0;
         if (parts.size() > 3 && parseInt(parts[3], count))
             fault.count = static_cast<int>(count);
+    } else if (a == "trickle") {
+        long ms = 0;
+        long count = 0;
+        if (parts.size() < 5 || !parseInt(parts[3], ms) || !parseInt(parts[4], count))
+            return false;
+        fault.action = FaultAction::Trickle;
+        fault.delayMs = static_cast<int>(ms);
+        fault.count = static_cast<int>(count);
     } else if (a == "delay" || a == "stale") {
         fault.action = a == "delay" ? FaultAction::Delay : FaultAction::Stale;
         long ms = 20;
@@ -665,6 +673,12 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
         for (int i = 0; i < f->count; ++i)
             noise.push_back(static_cast<uint8_t>(0x10 + (i * 37) % 0xC0));
         sendBytes(noise);
+    }
+    if (const Fault* f = faultFor(index, rec.cmd, FaultAction::Trickle)) {
+        for (int i = 0; i < f->count && !stopRequested; ++i) {
+            sendBytes({static_cast<uint8_t>(0x20 + i % 64)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(f->delayMs));
+        }
     }
     sendBytes(out);
     if (const Fault* f = faultFor(index, rec.cmd, FaultAction::Stale)) {

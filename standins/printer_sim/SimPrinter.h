@@ -20,6 +20,7 @@ enum class FaultAction {
     DropReply,       // frame handled, reply lost
     CorruptReplyCrc, // frame handled, reply CRC broken
     Noise,           // bytes without 0xD5 before the reply
+    Trickle,         // count bytes without 0xD5, delayMs apart, before the reply
     Delay,           // reply late by delayMs
     Stale,           // the previous reply again, delayMs after this one
     DropByte,        // one incoming byte of the frame lost
@@ -38,7 +39,7 @@ struct Fault {
 };
 
 // Parses "at:N:ACTION", "every:N:ACTION", "cmd:C:ACTION", "time:MS:ACTION" with ACTION one of
-// reply:HH[xN], swallow, drop-reply, corrupt-reply-crc, noise, delay:MS, stale[:MS], drop-byte,
+// reply:HH[xN], swallow, drop-reply, corrupt-reply-crc, noise[:N], trickle:MS:N, delay:MS, stale[:MS], drop-byte,
 // flip-bit, unplug. Returns false on a bad spec.
 bool parseFault(const std::string& spec, Fault& fault);
 

@@ -24,8 +24,9 @@ void usage()
                "       [--turnaround-ms N] [--buffer BYTES] [--drain-ms N] [--fault SPEC]...\n"
                "       [--record FILE] [--actions-out FILE] [--idle-exit SECONDS]\n"
                "fault SPEC: at:N:ACTION, every:N:ACTION, cmd:C:ACTION, time:MS:unplug, replug-after:Ns|Nms\n"
-               "ACTION: reply:HH[xN], swallow, drop-reply, corrupt-reply-crc, noise[:N], delay:MS, stale[:MS],\n"
-               "        drop-byte, flip-bit, unplug\n",
+               "ACTION: reply:HH[xN], swallow, drop-reply, corrupt-reply-crc, noise[:N], trickle:MS:N, delay:MS,\n"
+               "        stale[:MS],"
+               " drop-byte, flip-bit, unplug\n",
                stderr);
 }
 

@@ -201,6 +201,20 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
     EXPECT_LT(clock.elapsed(), 5 * 2 * 150 + 500);
 }
 
+TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
+{
+    SimHarness harness;
+    open(harness);
+    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms.
+    harness.sim().addFault(fault("at:1:trickle:20:40"));
+    QElapsedTimer clock;
+    clock.start();
+    const S3GReply reply = driver->sendQuery(s3gFrame({0x02}));
+    EXPECT_EQ(reply.status(), ReplyStatus::NoReply);
+    EXPECT_GE(clock.elapsed(), 280);
+    EXPECT_LT(clock.elapsed(), 600);
+}
+
 TEST_F(DriverOverSim, HandshakeTries)
 {
     struct Case {

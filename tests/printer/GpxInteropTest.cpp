@@ -136,7 +136,9 @@ TEST_F(GpxInterop, SimulatorProgramAsANewUserRunsIt)
     const QString link = dir.path() + "/ttyVORN0";
     const QString got = dir.path() + "/got.x3g";
     QProcess sim;
-    sim.start(QStringLiteral(PRINTER_SIM_PATH), {"--link", link, "--actions-out", got, "--idle-exit", "2"});
+    const QString record = dir.path() + "/record.jsonl";
+    sim.start(QStringLiteral(PRINTER_SIM_PATH),
+              {"--link", link, "--actions-out", got, "--record", record, "--idle-exit", "2"});
     ASSERT_TRUE(sim.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(link); }, 3000));
     const ProgramResult result =
@@ -147,6 +149,15 @@ TEST_F(GpxInterop, SimulatorProgramAsANewUserRunsIt)
     EXPECT_TRUE(sim.readAllStandardError().contains("frames 2624, actions 2624, dups 0, bytes in 91275, out 10496"));
     EXPECT_EQ(readAll(got), convertFixture("cube.gcode", dir.path()));
     EXPECT_FALSE(QFileInfo::exists(link));
+    const QList<QByteArray> lines = readAll(record).split('\n');
+    int frameLines = 0;
+    int actionLines = 0;
+    for (const QByteArray& line : lines) {
+        frameLines += line.startsWith("{\"frame\":");
+        actionLines += line.startsWith("{\"action\":") && line.contains("\"dup\":false");
+    }
+    EXPECT_EQ(frameLines, 2624);
+    EXPECT_EQ(actionLines, 2624);
 
     QProcess bad;
     bad.start(QStringLiteral(PRINTER_SIM_PATH), {"--link", link, "--fault", "sometimes:broken"});

@@ -609,3 +609,16 @@ TEST_F(PrinterThread, UnreadableJobStartsAndEnds)
     EXPECT_TRUE(harness.sim().actions().empty());
     EXPECT_EQ(thread().state(), Ready);
 }
+
+TEST_F(PrinterThread, HandshakeRetryIsNoConnectionLoss)
+{
+    psim::SimConfig cfg;
+    cfg.version = "late:1";
+    SimHarness harness("Vorn", cfg);
+    startThread();
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(count('t', TypeIdentified), 1);
+    QThread::msleep(200);
+    EXPECT_EQ(thread().state(), Ready);
+    EXPECT_EQ(count('t', ConnectionLost), 0);
+}

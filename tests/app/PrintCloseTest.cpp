@@ -1,0 +1,127 @@
+// Closing the window while the simulated printer runs a job.
+#include "PrinterTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "PrintProgressPanel.h"
+#include "VornMachine.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+PrinterTiming quickTiming()
+{
+    PrinterTiming timing;
+    timing.readTimeoutMs = 150;
+    timing.handshakeReadTimeoutMs = 150;
+    timing.handshakeRetryWaitMs = 50;
+    timing.disconnectedSleepMs = 50;
+    return timing;
+}
+
+// A long job of short host delays, so it is still running when the window closes.
+QString writeLongJob(TempAppTree& tree)
+{
+    QByteArray job;
+    for (int i = 0; i < 20000; ++i)
+        job.append(char(133)).append(char(1)).append(3, '\0');
+    tree.writeFile("long.x3g", job);
+    return tree.path() + "long.x3g";
+}
+
+int abortFrames(SimHarness& harness)
+{
+    int n = 0;
+    for (const auto& frame : harness.sim().frames())
+        n += frame.cmd == 0x07;
+    return n;
+}
+
+struct Answer {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the next modal message box with button and records what it asked.
+void answerNextBox(QMessageBox::StandardButton button, Answer& seen)
+{
+    QTimer::singleShot(50, [button, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no question shown";
+            return;
+        }
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        box->button(button)->click();
+    });
+}
+
+class PrintCloseTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        quietPrinterIo();
+        psim::SimConfig config;
+        config.turnaroundMs = 1;
+        harness = std::make_unique<SimHarness>("Vorn", config);
+        writeTestMachines(*tree, "Dual E414");
+        window = makeWindow();
+        window->show();
+        machineInstance = new VornMachine();
+        machineInstance->thread.setTiming(quickTiming());
+        QObject::connect(&machineInstance->thread, &VornMachineThread::processOnlinePrint,
+                         window->printProgressPanel, &PrintProgressPanel::processOnlinePrint);
+        machineInstance->thread.start(QThread::InheritPriority);
+        ASSERT_TRUE(waitFor([] { return machineInstance->thread.isReady(); }, 15000));
+        machineInstance->printFile(writeLongJob(*tree));
+        ASSERT_TRUE(waitFor([] { return machineInstance->thread.state() == Printing; }, 5000));
+    }
+    void TearDown() override
+    {
+        delete machineInstance;
+        machineInstance = nullptr;
+        window.reset();
+        harness.reset();
+        ShellTest::TearDown();
+    }
+
+    std::unique_ptr<SimHarness> harness;
+    std::unique_ptr<TestWindow> window;
+};
+
+} // namespace
+
+TEST_F(PrintCloseTest, NoKeepsTheWindowAndTheJob)
+{
+    Answer seen;
+    answerNextBox(QMessageBox::No, seen);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(seen.title, "Tolvex");
+    EXPECT_EQ(seen.text, "A print is running. Exit Tolvex and cancel the print?");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(window->isVisible());
+    const long before = harness->sim().counters().frames;
+    EXPECT_TRUE(waitFor([&] { return harness->sim().counters().frames > before + 20; }, 5000));
+    EXPECT_EQ(machineInstance->thread.state(), Printing);
+    EXPECT_EQ(abortFrames(*harness), 0);
+}
+
+TEST_F(PrintCloseTest, YesCancelsThePrintBeforeQuitting)
+{
+    Answer seen;
+    answerNextBox(QMessageBox::Yes, seen);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(seen.text, "A print is running. Exit Tolvex and cancel the print?");
+    // The local wait ended only after the printer got the abort.
+    EXPECT_GE(abortFrames(*harness), 1);
+    EXPECT_NE(machineInstance->thread.state(), Printing);
+    EXPECT_NE(machineInstance->thread.state(), Paused);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
