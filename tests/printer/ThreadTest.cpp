@@ -540,7 +540,9 @@ TEST_F(PrinterThread, PollsTemperaturesOnlyWhileReady)
     }
     EXPECT_GE(current, 2 * 3);
     EXPECT_LE(current, 2 * 7);
-    EXPECT_EQ(current, target);
+    // The snapshot may fall between a tool's two queries.
+    EXPECT_GE(current - target, 0);
+    EXPECT_LE(current - target, 1);
 
     harness.sim().clearLogs();
     machine->printFile(writeJob("cube.x3g", cubeX3g));
