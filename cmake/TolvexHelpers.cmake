@@ -56,3 +56,14 @@ function(tolvex_add_pytest name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
 endfunction()
+
+# tolvex_add_de_DE_run(<test target>): runs a test program once more under a German
+# locale (decimal comma), which the fixture test tolvex_locale_de_DE builds.
+function(tolvex_add_de_DE_run target)
+  add_test(NAME ${target}_de_DE COMMAND ${target})
+  get_test_property(${target} LABELS labels)
+  get_test_property(${target} TIMEOUT timeout)
+  set_tests_properties(${target}_de_DE PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+    FIXTURES_REQUIRED tolvex_de_DE
+    ENVIRONMENT "LOCPATH=${CMAKE_BINARY_DIR}/test-locales;LC_ALL=de_DE.UTF-8;LANG=de_DE.UTF-8;TOLVEX_EXPECT_LOCALE=de_DE")
+endfunction()

@@ -1,4 +1,5 @@
 // The machine types installed with the application.
+#include "QtPrinters.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "PrettyJsonWriter.h"
