@@ -25,6 +25,7 @@ VornMachineCommand::VornMachineCommand(int commandCode, const QString& filePath,
 VornMachineCommand::VornMachineCommand(VornMachineCommand&& other) noexcept
     : code(other.code), command(std::move(other.command)), path(std::move(other.path))
 {
+    other.live = false;
 }
 
 VornMachineCommand& VornMachineCommand::operator=(VornMachineCommand&& other) noexcept
@@ -32,12 +33,15 @@ VornMachineCommand& VornMachineCommand::operator=(VornMachineCommand&& other) no
     code = other.code;
     command = std::move(other.command);
     path = std::move(other.path);
+    live = true;
+    other.live = false;
     return *this;
 }
 
 VornMachineCommand::~VornMachineCommand()
 {
-    qDebug() << "~VornMachineCommand";
+    if (live)
+        qDebug() << "~VornMachineCommand";
 }
 
 VornMachineThread::VornMachineThread(QObject* parent) : QThread(parent)
@@ -50,11 +54,8 @@ VornMachineThread::~VornMachineThread()
 {
     stop();
     wait();
-    {
-        VornMachineCommand command(0);
-        while (dequeue(command)) {
-            // Dropped without running; the driver command goes with the record.
-        }
+    // Dropped without running; a driver command goes with its record.
+    while (dequeue()) {
     }
     qDebug() << "Thread quit safely";
 }
@@ -118,15 +119,15 @@ void VornMachineThread::schedule(VornMachineCommand command)
     wake.wakeAll();
 }
 
-bool VornMachineThread::dequeue(VornMachineCommand& command)
+std::optional<VornMachineCommand> VornMachineThread::dequeue()
 {
     QMutexLocker lock(&queueMutex);
     if (queue.empty())
-        return false;
+        return std::nullopt;
     qDebug() << "dequeue";
-    command = std::move(queue.front());
+    std::optional<VornMachineCommand> command(std::move(queue.front()));
     queue.pop_front();
-    return true;
+    return command;
 }
 
 QList<int> VornMachineThread::queuedCodes() const
@@ -202,7 +203,6 @@ void VornMachineThread::scanAndConnect()
     bool opened = false;
     if (taken && !taken->busy) {
         driver = std::make_unique<VornKordoSailfish>(this, timing);
-        driver->setReadTimeout(timing.readTimeoutMs);
         if (driver->open(taken->info, taken->portName)) {
             driver->setReadTimeout(timing.readTimeoutMs);
             setState(Connecting);
@@ -290,12 +290,12 @@ void VornMachineThread::run()
         }
 
         bool busy = false;
-        if (isConnected()) {
-            VornMachineCommand command(0);
-            while (isConnected() && dequeue(command)) {
-                executeCommand(command);
-                busy = true;
-            }
+        while (isConnected()) {
+            std::optional<VornMachineCommand> command = dequeue();
+            if (!command)
+                break;
+            executeCommand(*command);
+            busy = true;
         }
 
         const qint64 now = clock.elapsed();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 
 class Direct;
 class VornBaseDriver;
@@ -48,6 +49,9 @@ struct VornMachineCommand {
     int code = 0;
     std::unique_ptr<DriverCommand> command;
     QString path;
+
+private:
+    bool live = true; // false once moved from, so each record logs its end once
 };
 
 // The printer worker: finds and identifies the printer, runs queued requests, streams
@@ -84,7 +88,7 @@ protected:
     void run() override;
 
 private:
-    bool dequeue(VornMachineCommand& command);
+    std::optional<VornMachineCommand> dequeue();
     void setState(MachineState newState);
     void scanAndConnect();
     void executeCommand(VornMachineCommand& command);

@@ -540,7 +540,9 @@ TEST_F(PrinterThread, PollsTemperaturesOnlyWhileReady)
     }
     EXPECT_GE(current, 2 * 3);
     EXPECT_LE(current, 2 * 7);
-    EXPECT_EQ(current, target);
+    // The snapshot may fall between a tool's two queries.
+    EXPECT_GE(current - target, 0);
+    EXPECT_LE(current - target, 1);
 
     harness.sim().clearLogs();
     machine->printFile(writeJob("cube.x3g", cubeX3g));
@@ -621,4 +623,23 @@ TEST_F(PrinterThread, HandshakeRetryIsNoConnectionLoss)
     QThread::msleep(200);
     EXPECT_EQ(thread().state(), Ready);
     EXPECT_EQ(count('t', ConnectionLost), 0);
+}
+
+TEST_F(PrinterThread, ChoiceDuringAHandshakeWaitsForTheNextPass)
+{
+    psim::SimConfig slowCfg;
+    slowCfg.version = "late:2";
+    SimHarness slow("Vorn", slowCfg);
+    SimHarness plain("Acme");
+    SimHarness::listPorts({slow.entry("Vorn"), plain.entry("Acme")});
+    startThread();
+    ASSERT_TRUE(waitFor([&] { return framesWith(slow.sim(), 0x00) >= 1; }, 5000));
+    // The handshake takes two silent tries (about 600 ms); the slow printer leaves the list meanwhile.
+    thread().choosePort(plain.link());
+    SimHarness::listPorts({plain.entry("Acme")});
+    ASSERT_TRUE(waitEvent('t', TypeIdentified));
+    ASSERT_TRUE(waitEvent('t', ChosenPortConnected));
+    ASSERT_TRUE(waitState(Ready));
+    EXPECT_EQ(framesWith(plain.sim(), 0x00), 1);
+    EXPECT_EQ(count('t', ChosenPortFailed), 0);
 }
