@@ -38,7 +38,9 @@ class ZARTH_EXPORT IndexedMesh : public OpenMesh::TriMesh_ArrayKernelT<AdaptorTr
  public:
   IndexedMesh();
   IndexedMesh(const IndexedMesh& other);
+  IndexedMesh(IndexedMesh&& other) noexcept;
   IndexedMesh& operator=(const IndexedMesh& other);
+  IndexedMesh& operator=(IndexedMesh&& other) noexcept;
   virtual ~IndexedMesh();
 
   // Faces simply connected, edges simple links and vertices manifold; true when empty.
@@ -55,6 +57,9 @@ class ZARTH_EXPORT IndexedMesh : public OpenMesh::TriMesh_ArrayKernelT<AdaptorTr
 
   // One flood-fill step: tags `face` and pushes its untagged edge neighbours.
   void tagSelfAndNeighbors(OpenMesh::FaceHandle face, std::vector<OpenMesh::FaceHandle>& stack);
+
+ private:
+  bool verticesInOrderOfFirstUse() const;
 };
 
 }  // namespace LibZarth
