@@ -15,9 +15,9 @@ namespace LibZarth {
 
 IndexedMesh::IndexedMesh() = default;
 IndexedMesh::IndexedMesh(const IndexedMesh& other) = default;
-IndexedMesh::IndexedMesh(IndexedMesh&& other) noexcept = default;
+IndexedMesh::IndexedMesh(IndexedMesh&& other) = default;
 IndexedMesh& IndexedMesh::operator=(const IndexedMesh& other) = default;
-IndexedMesh& IndexedMesh::operator=(IndexedMesh&& other) noexcept = default;
+IndexedMesh& IndexedMesh::operator=(IndexedMesh&& other) = default;
 IndexedMesh::~IndexedMesh() = default;
 
 bool IndexedMesh::isManifold() const {

@@ -38,9 +38,9 @@ class ZARTH_EXPORT IndexedMesh : public OpenMesh::TriMesh_ArrayKernelT<AdaptorTr
  public:
   IndexedMesh();
   IndexedMesh(const IndexedMesh& other);
-  IndexedMesh(IndexedMesh&& other) noexcept;
+  IndexedMesh(IndexedMesh&& other);
   IndexedMesh& operator=(const IndexedMesh& other);
-  IndexedMesh& operator=(IndexedMesh&& other) noexcept;
+  IndexedMesh& operator=(IndexedMesh&& other);
   virtual ~IndexedMesh();
 
   // Faces simply connected, edges simple links and vertices manifold; true when empty.
