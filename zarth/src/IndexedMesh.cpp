@@ -15,9 +15,9 @@ namespace LibZarth {
 
 IndexedMesh::IndexedMesh() = default;
 IndexedMesh::IndexedMesh(const IndexedMesh& other) = default;
-IndexedMesh::IndexedMesh(IndexedMesh&& other) noexcept = default;
+IndexedMesh::IndexedMesh(IndexedMesh&& other) = default;
 IndexedMesh& IndexedMesh::operator=(const IndexedMesh& other) = default;
-IndexedMesh& IndexedMesh::operator=(IndexedMesh&& other) noexcept = default;
+IndexedMesh& IndexedMesh::operator=(IndexedMesh&& other) = default;
 IndexedMesh::~IndexedMesh() = default;
 
 bool IndexedMesh::isManifold() const {
@@ -115,11 +115,15 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
   }
 
   const bool hasFaceNormals = has_face_normals();
-  std::vector<IndexedMesh> built(static_cast<std::size_t>(partCount));
+  // The parts are built in place at the end of `parts` (which must not hold this mesh).
+  const std::size_t first = parts.size();
+  parts.resize(first + static_cast<std::size_t>(partCount));
+  IndexedMesh* built = parts.data() + first;
   std::vector<int> vertexPart(n_vertices(), -1);
   std::vector<OpenMesh::VertexHandle> vertexMap(n_vertices());
   // Sized up front: many small parts otherwise spend their time growing vectors.
-  std::vector<std::size_t> partFaces(built.size(), 0), partVertices(built.size(), 0);
+  const std::size_t builtCount = static_cast<std::size_t>(partCount);
+  std::vector<std::size_t> partFaces(builtCount, 0), partVertices(builtCount, 0);
   for (auto f : faces()) {
     const int p = label[f.idx()];
     if (p == unlabelled) continue;
@@ -132,7 +136,7 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
     }
   }
   std::fill(vertexPart.begin(), vertexPart.end(), -1);
-  for (std::size_t p = 0; p < built.size(); ++p) {
+  for (std::size_t p = 0; p < builtCount; ++p) {
     built[p].reserve(partVertices[p], partFaces[p] * 3 / 2 + 3, partFaces[p]);
     if (hasFaceNormals) built[p].request_face_normals();
   }
@@ -161,7 +165,6 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
     if (hasFaceNormals) part.set_normal(nf, normal(f));
   }
   clean();
-  for (auto& part : built) parts.push_back(std::move(part));
 }
 
 }  // namespace LibZarth
