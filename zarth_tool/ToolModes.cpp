@@ -28,10 +28,13 @@ const LibZarth::Transform& identityTransform()
     return *identity;
 }
 
-// Receives an ASCII STL and notes whether a facet line follows the "solid" line; it then
-// refuses further output, so the rest of the mesh is not formatted.
+// Receives an ASCII STL and notes whether a facet line follows the "solid" line. Once that
+// is known it throws, which the stream passes on (badbit is in its exception mask), so the
+// writer stops instead of placing every remaining triangle.
 class FacetProbe : public std::streambuf {
 public:
+    struct Decided {};
+
     bool sawFacet() const { return head_.size() > kSolidLine.size() && head_[kSolidLine.size()] == ' '; }
 
 protected:
@@ -40,18 +43,21 @@ protected:
         if (traits_type::eq_int_type(c, traits_type::eof()))
             return traits_type::not_eof(c);
         const char ch = traits_type::to_char_type(c);
-        return take(&ch, 1) ? c : traits_type::eof();
+        take(&ch, 1);
+        return c;
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override { return take(s, n) ? n : 0; }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        take(s, n);
+        return n;
+    }
 
 private:
-    // " facet normal" or "endsolid" decides; nothing after that is wanted.
-    bool take(const char* s, std::streamsize n)
+    void take(const char* s, std::streamsize n)
     {
-        if (head_.size() > kSolidLine.size())
-            return false;
         head_.append(s, static_cast<std::size_t>(n));
-        return head_.size() <= kSolidLine.size();
+        if (head_.size() > kSolidLine.size())
+            throw Decided();
     }
     const std::string kSolidLine = "solid solidname\n";
     std::string head_;
@@ -63,7 +69,11 @@ bool hasTriangles(const LibZarth::Instance& instance)
     single.addInstance(instance);
     FacetProbe probe;
     std::ostream stream(&probe);
-    single.writeStlAscii(&stream);
+    stream.exceptions(std::ios::badbit);
+    try {
+        single.writeStlAscii(&stream);
+    } catch (const FacetProbe::Decided&) {
+    }
     return probe.sawFacet();
 }
 

@@ -227,7 +227,8 @@ TEST(BundleFile, EntryNamesStayDistinctAndAgreeWithObjects) {
   for (const auto& m : meshes) {
     // Uncached meshes keep exactly the given name, equal ones included.
     auto mesh = Mesh::emptyMesh(m.second, false);
-    for (const Triangle& t : Mesh::fromFileName(fixture(m.first), "")->triangles()) mesh->addTriangle(t);
+    const auto source = Mesh::fromFileName(fixture(m.first), "");
+    for (const Triangle& t : source->triangles()) mesh->addTriangle(t);
     held.push_back(mesh);
   }
   for (const auto& mesh : held) bundle.addInstance(Instance(mesh, Transform(), Construction("c")));

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Black-box checks of the library through zarth_probe: parts, bundle order, failed writes.
 
-Usage: test_probe.py PROBE FIXTURES
+Usage: test_probe.py PROBE FIXTURES LIBRARY
 """
 import os
 import re
@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-PROBE, FIXTURES = sys.argv[1], sys.argv[2]
+PROBE, FIXTURES, LIBRARY = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
 def fixture(name):
@@ -76,6 +76,36 @@ class Probe(unittest.TestCase):
             if name.endswith(".zarth"):
                 result = probe("dump", fixture(name))
                 self.assertIn(result.returncode, (0, 1), name)
+
+
+class Exports(unittest.TestCase):
+    # The names the bundle tool binds, each defined in the library.
+    TOOL_NAMES = [
+        "LibZarth::Zarth::Zarth()", "LibZarth::Zarth::~Zarth()", "LibZarth::Zarth::read(",
+        "LibZarth::Zarth::write(", "LibZarth::Zarth::writeStlAscii(", "LibZarth::Zarth::construction_names",
+        "LibZarth::Zarth::instances() const", "LibZarth::Zarth::addInstance(",
+        "LibZarth::Mesh::fromFileName(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+        "const&, std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)",
+        "LibZarth::Instance::Instance(std::shared_ptr<LibZarth::Mesh>", "LibZarth::Instance::~Instance()",
+        "LibZarth::Instance::construction() const", "LibZarth::Transform::Transform()",
+        "LibZarth::Construction::Construction(std::", "LibZarth::Construction::~Construction()",
+        "LibZarth::IOError::formattedString", "LibZarth::kFileFormatZarth",
+    ]
+    INTERNAL = ["readZipEntries", "writeZipEntries", "buildIndexedMesh", "addDetachedFace", "readInstanceTransform",
+                "matrixToJson", "AtomicFile", "uniqueEntryName"]
+
+    def test_exported_names(self):
+        out = subprocess.run(["nm", "-DC", "--defined-only", LIBRARY], stdout=subprocess.PIPE, text=True).stdout
+        symbols = [line.split(" ", 2)[2] for line in out.splitlines() if line.count(" ") >= 2]
+        for name in self.TOOL_NAMES:
+            self.assertTrue(any(s.startswith(name) for s in symbols), name)
+        for name in self.INTERNAL:
+            self.assertFalse(any(name in s for s in symbols), name)
+        self.assertTrue(any(s.startswith("typeinfo for LibZarth::IOError") for s in symbols))
+        self.assertTrue(any("OpenMesh::PolyMeshT<OpenMesh::AttribKernelT<OpenMesh::FinalMeshItemsT<LibZarth::AdaptorTraits"
+                            in s for s in symbols))
+        undefined = subprocess.run(["nm", "-DC", "--undefined-only", LIBRARY], stdout=subprocess.PIPE, text=True).stdout
+        self.assertNotIn("Qt", undefined)
 
 
 if __name__ == "__main__":

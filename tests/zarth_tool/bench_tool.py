@@ -58,7 +58,7 @@ def import_anchor(anchor, path, cwd):
 
 def main():
     opts = parse(sys.argv[1:])
-    tool, anchor, fixtures = opts["tool"], opts["anchor"], opts["fixtures"]
+    tool, anchor, fixtures = (os.path.abspath(opts[k]) for k in ("tool", "anchor", "fixtures"))
     smoke = opts["smoke"]
     runs = 1 if smoke else 5
     work = tempfile.mkdtemp(prefix="zarth-tool-bench-")

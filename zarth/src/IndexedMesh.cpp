@@ -1,6 +1,8 @@
 #include "zarth/IndexedMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #pragma GCC visibility push(default)
 template class OpenMesh::PolyMeshT<
@@ -13,7 +15,9 @@ namespace LibZarth {
 
 IndexedMesh::IndexedMesh() = default;
 IndexedMesh::IndexedMesh(const IndexedMesh& other) = default;
+IndexedMesh::IndexedMesh(IndexedMesh&& other) = default;
 IndexedMesh& IndexedMesh::operator=(const IndexedMesh& other) = default;
+IndexedMesh& IndexedMesh::operator=(IndexedMesh&& other) = default;
 IndexedMesh::~IndexedMesh() = default;
 
 bool IndexedMesh::isManifold() const {
@@ -58,6 +62,27 @@ void IndexedMesh::tagSelfAndNeighbors(OpenMesh::FaceHandle face, std::vector<Ope
   }
 }
 
+bool IndexedMesh::verticesInOrderOfFirstUse() const {
+  if (has_vertex_status() && n_vertices() > 0) {
+    for (auto v : all_vertices()) {
+      if (status(v).deleted()) return false;
+    }
+  }
+  int next = 0;
+  for (auto f : faces()) {
+    for (auto v : fv_range(f)) {
+      if (v.idx() == next) {
+        ++next;
+      } else if (v.idx() > next) {
+        return false;
+      }
+    }
+  }
+  // No deleted faces either: the range skips them.
+  return static_cast<std::size_t>(next) == n_vertices() &&
+         static_cast<std::size_t>(std::distance(faces().begin(), faces().end())) == n_faces();
+}
+
 void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& parts) {
   // Label every face once with its part, then build each part from its faces.
   for (auto f : faces()) status(f).set_tagged(false);
@@ -82,13 +107,38 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
     clean();
     return;
   }
+  if (partCount == 1 && verticesInOrderOfFirstUse()) {
+    // The mesh is its own only part, already in the order a rebuild would give.
+    parts.push_back(std::move(*this));
+    *this = IndexedMesh();
+    return;
+  }
 
   const bool hasFaceNormals = has_face_normals();
-  std::vector<IndexedMesh> built(static_cast<std::size_t>(partCount));
+  // The parts are built in place at the end of `parts` (which must not hold this mesh).
+  const std::size_t first = parts.size();
+  parts.resize(first + static_cast<std::size_t>(partCount));
+  IndexedMesh* built = parts.data() + first;
   std::vector<int> vertexPart(n_vertices(), -1);
   std::vector<OpenMesh::VertexHandle> vertexMap(n_vertices());
-  for (auto& part : built) {
-    if (hasFaceNormals) part.request_face_normals();
+  // Sized up front: many small parts otherwise spend their time growing vectors.
+  const std::size_t builtCount = static_cast<std::size_t>(partCount);
+  std::vector<std::size_t> partFaces(builtCount, 0), partVertices(builtCount, 0);
+  for (auto f : faces()) {
+    const int p = label[f.idx()];
+    if (p == unlabelled) continue;
+    ++partFaces[static_cast<std::size_t>(p)];
+    for (auto v : fv_range(f)) {
+      if (vertexPart[v.idx()] != p) {
+        vertexPart[v.idx()] = p;
+        ++partVertices[static_cast<std::size_t>(p)];
+      }
+    }
+  }
+  std::fill(vertexPart.begin(), vertexPart.end(), -1);
+  for (std::size_t p = 0; p < builtCount; ++p) {
+    built[p].reserve(partVertices[p], partFaces[p] * 3 / 2 + 3, partFaces[p]);
+    if (hasFaceNormals) built[p].request_face_normals();
   }
   for (auto f : faces()) {
     const int p = label[f.idx()];
@@ -115,7 +165,6 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
     if (hasFaceNormals) part.set_normal(nf, normal(f));
   }
   clean();
-  for (auto& part : built) parts.push_back(std::move(part));
 }
 
 }  // namespace LibZarth

@@ -50,6 +50,7 @@ void addDetachedFace(IndexedMesh& target, const IndexedMesh::Point& a, const Ind
 int buildIndexedMesh(IndexedMesh& target, const aiMesh& source) {
   std::vector<OpenMesh::VertexHandle> handles;
   handles.reserve(source.mNumVertices);
+  target.reserve(source.mNumVertices, std::size_t(source.mNumFaces) * 3 / 2 + 3, source.mNumFaces);
   for (unsigned int i = 0; i < source.mNumVertices; ++i) {
     const aiVector3D& v = source.mVertices[i];
     handles.push_back(target.add_vertex(IndexedMesh::Point(v.x, v.y, v.z)));
@@ -70,6 +71,7 @@ int buildIndexedMesh(IndexedMesh& target, const std::vector<Vertex>& vertices,
                      const std::vector<IndexedTriangle>& triangles) {
   std::vector<OpenMesh::VertexHandle> handles;
   handles.reserve(vertices.size());
+  target.reserve(vertices.size(), triangles.size() * 3 / 2 + 3, triangles.size());
   for (const Vertex& v : vertices) handles.push_back(target.add_vertex(IndexedMesh::Point(v.x, v.y, v.z)));
   int repaired = 0;
   for (const IndexedTriangle& t : triangles) {

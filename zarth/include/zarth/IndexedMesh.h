@@ -38,7 +38,9 @@ class ZARTH_EXPORT IndexedMesh : public OpenMesh::TriMesh_ArrayKernelT<AdaptorTr
  public:
   IndexedMesh();
   IndexedMesh(const IndexedMesh& other);
+  IndexedMesh(IndexedMesh&& other);
   IndexedMesh& operator=(const IndexedMesh& other);
+  IndexedMesh& operator=(IndexedMesh&& other);
   virtual ~IndexedMesh();
 
   // Faces simply connected, edges simple links and vertices manifold; true when empty.
@@ -50,11 +52,14 @@ class ZARTH_EXPORT IndexedMesh : public OpenMesh::TriMesh_ArrayKernelT<AdaptorTr
 
   // Appends the edge-connected parts to `parts`, in the order of their first face; inside
   // a part faces keep their order and vertices come in the order of first use. This mesh
-  // ends without faces. The part's faces carry TAGGED.
+  // ends without faces. The part's faces carry TAGGED. `parts` must not hold this mesh.
   void separateIntoConnectedComponents(std::vector<IndexedMesh>& parts);
 
   // One flood-fill step: tags `face` and pushes its untagged edge neighbours.
   void tagSelfAndNeighbors(OpenMesh::FaceHandle face, std::vector<OpenMesh::FaceHandle>& stack);
+
+ private:
+  bool verticesInOrderOfFirstUse() const;
 };
 
 }  // namespace LibZarth
