@@ -109,6 +109,11 @@ private:
     bool printIsRunning() const;
     bool confirmClose(const QString& text);
     void cancelPrintAndWait();
+    // Model and view commands.
+    void loadMeshFile(const QString& path);
+    void addMeshFromDialog();
+    void showCameraView(int view);
+    void switchMode(int mode, int toolBarIndex);
 
     Ui::MainWindow* ui;
     int currentMode;
