@@ -254,7 +254,7 @@ TEST_F(UpdateClient, DownloadStartedInsideTheResultSignal)
     QSignalSpy finished(&updater, &TolvexUpdate::downloadNewVersionFinished);
     QObject::connect(&updater, &TolvexUpdate::findNewVersion, &updater, [this] { updater.downloadNewVersion(); });
     EXPECT_EQ(check().first, QString("1.4"));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(5000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(readAll(updater.installerPath()), QByteArray("payload"));
 }
