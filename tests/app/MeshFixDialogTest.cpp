@@ -186,6 +186,16 @@ TEST_F(MeshFixDialogTest, OutputLines)
     }
 }
 
+TEST_F(MeshFixDialogTest, LongOutputWithoutLineFeedIsFlushedNotLost)
+{
+    // Pipes carry at most 64 KiB at a time, so the line feed cannot come in the first two reads.
+    const Outcome outcome = run(script({QByteArray(140000, 'y') + "\n"}));
+    ASSERT_TRUE(outcome.log.endsWith(finish));
+    const QStringList lines = outcome.log.chopped(finish.size()).split('\n');
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), QString(140000, 'y'));
+}
+
 TEST_F(MeshFixDialogTest, FinishStates)
 {
     const struct {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSettings>
 #include <QSignalSpy>
@@ -200,6 +201,21 @@ TEST_F(UpdateClient, CheckResults)
         EXPECT_EQ(check(), qMakePair(row.version, row.error)) << row.name;
     }
     EXPECT_EQ(server.count("/ok"), 0);
+}
+
+TEST_F(UpdateClient, DeclaredLengthOverTheLimitEndsBeforeTheBody)
+{
+    TolvexUpdate::Limits small;
+    small.versionInfoBytes = 100;
+    updater.setLimits(small); // the 30 s transfer timeout stays
+    HttpRoute huge;
+    huge.declaredLength = 101;
+    huge.stall = true;
+    server.setRoute("/software/versionInfo.json", huge);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(check(), qMakePair(QString(), true));
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(UpdateClient, ServerPathIsBelowTheBase)
