@@ -19,28 +19,40 @@ def free_port():
 
 
 class UpdateDemo(unittest.TestCase):
+    def _serve_and_fetch(self, demo, port):
+        proc = subprocess.Popen(["bash", SCRIPT, demo, str(port)], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            url = "http://127.0.0.1:%d/software/versionInfo.json" % port
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline:
+                try:
+                    return urllib.request.urlopen(url, timeout=2).read()
+                except OSError:
+                    if proc.poll() is not None:
+                        return None
+                    time.sleep(0.1)
+            return None
+        finally:
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            proc.wait(5)
+            proc.stdout.close()
+
     def test_files_and_server(self):
         with tempfile.TemporaryDirectory() as tmp:
             demo = os.path.join(tmp, "demo")
-            port = free_port()
-            proc = subprocess.Popen(["bash", SCRIPT, demo, str(port)], stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, start_new_session=True)
-            try:
-                url = "http://127.0.0.1:%d/software/versionInfo.json" % port
-                body = None
-                deadline = time.monotonic() + 15
-                while body is None and time.monotonic() < deadline:
-                    try:
-                        body = urllib.request.urlopen(url, timeout=2).read()
-                    except OSError:
-                        time.sleep(0.1)
-                self.assertIsNotNone(body)
-                self.assertIn(b'"version": "1.4"', body)
-                self.assertIn(("http://127.0.0.1:%d/software/tolvex-setup-1.4.run" % port).encode(), body)
-            finally:
-                os.killpg(proc.pid, signal.SIGTERM)
-                proc.wait(5)
-                proc.stdout.close()
+            # The free port may be taken by another test before the server binds it: retry.
+            for attempt in range(3):
+                port = free_port()
+                body = self._serve_and_fetch(demo, port)
+                if body is not None:
+                    break
+            self.assertIsNotNone(body)
+            self.assertIn(b'"version": "1.4"', body)
+            self.assertIn(("http://127.0.0.1:%d/software/tolvex-setup-1.4.run" % port).encode(), body)
             installer = os.path.join(demo, "server/software/tolvex-setup-1.4.run")
             self.assertEqual(os.path.getsize(installer + ".sig"), 64)
             check = subprocess.run(["openssl", "pkeyutl", "-verify", "-pubin", "-inkey",
