@@ -325,6 +325,18 @@ TEST_F(UpdateClient, RefusedDownloadsEndWithAnErrorAndNoRequest)
     EXPECT_TRUE(updater.installerPath().isEmpty());
 }
 
+TEST_F(UpdateClient, UncreatableDownloadFolderEndsWithAnError)
+{
+    announce("/software/setup.run", "x");
+    QFile blocker(downloads);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+    blocker.close();
+    EXPECT_EQ(check().first, QString("1.4"));
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(server.count("/software/setup.run"), 0);
+    QFile::remove(downloads);
+}
+
 TEST_F(UpdateClient, HttpInstallerOnlyUnderAnHttpServer)
 {
     // No check against an http server: an http address is refused.
