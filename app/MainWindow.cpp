@@ -102,7 +102,7 @@ MainWindow::MainWindow(QWidget* parent)
     initSlicerMenu();
     initHelpMenu();
 
-    // The update client, its dialog and the start-up check come with the update module.
+    setUpUpdateCheck();
 
     connect(ui->menuConnect_to_a_New_Device, &QMenu::aboutToShow, this,
             &MainWindow::onConnectToNewDeviceAboutToShow, Qt::UniqueConnection);
@@ -459,10 +459,15 @@ void MainWindow::on_actionMake_triggered() {}
 void MainWindow::on_actionHelp_triggered() {}
 void MainWindow::on_actionExport_2_triggered() {}
 void MainWindow::on_actionPrint_triggered() {}
-void MainWindow::on_actionMesh_fix_triggered() {}
-void MainWindow::on_actionCheck_new_version_triggered() {}
-void MainWindow::displayNewVersionInfo() {}
 void MainWindow::onOpenLocalFileActionTrigered(QAction*) {}
 void MainWindow::on_actionCalibrate_Print_Size_triggered() {}
 void MainWindow::onConnectToNewDeviceAboutToShow() {}
 void MainWindow::onSerialPortSelected(QAction*) {}
+
+#if !TOLVEX_HAVE_REPAIR_UPDATE
+// Without the update module and the repair dialog: no check, no repair.
+void MainWindow::setUpUpdateCheck() {}
+void MainWindow::on_actionMesh_fix_triggered() {}
+void MainWindow::on_actionCheck_new_version_triggered() {}
+void MainWindow::displayNewVersionInfo() {}
+#endif

@@ -105,6 +105,8 @@ private:
     void initSlicerMenu();
     void initHelpMenu();
     void setUpProgressPanel();
+    // The update client and its dialog; the start-up check when it is switched on.
+    void setUpUpdateCheck();
     bool plateHasModels() const;
     bool printIsRunning() const;
     bool confirmClose(const QString& text);

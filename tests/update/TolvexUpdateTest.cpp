@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSettings>
 #include <QSignalSpy>
@@ -202,6 +203,21 @@ TEST_F(UpdateClient, CheckResults)
     EXPECT_EQ(server.count("/ok"), 0);
 }
 
+TEST_F(UpdateClient, DeclaredLengthOverTheLimitEndsBeforeTheBody)
+{
+    TolvexUpdate::Limits small;
+    small.versionInfoBytes = 100;
+    updater.setLimits(small); // the 30 s transfer timeout stays
+    HttpRoute huge;
+    huge.declaredLength = 101;
+    huge.stall = true;
+    server.setRoute("/software/versionInfo.json", huge);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(check(), qMakePair(QString(), true));
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
 TEST_F(UpdateClient, ServerPathIsBelowTheBase)
 {
     QSettings().setValue("updateServerUrl", server.url("/mirror/"));
@@ -254,7 +270,7 @@ TEST_F(UpdateClient, DownloadStartedInsideTheResultSignal)
     QSignalSpy finished(&updater, &TolvexUpdate::downloadNewVersionFinished);
     QObject::connect(&updater, &TolvexUpdate::findNewVersion, &updater, [this] { updater.downloadNewVersion(); });
     EXPECT_EQ(check().first, QString("1.4"));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(5000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(readAll(updater.installerPath()), QByteArray("payload"));
 }
@@ -307,6 +323,18 @@ TEST_F(UpdateClient, RefusedDownloadsEndWithAnErrorAndNoRequest)
     for (const HttpRequestRecord& r : server.requests())
         EXPECT_EQ(r.path, QByteArray("/software/versionInfo.json"));
     EXPECT_TRUE(updater.installerPath().isEmpty());
+}
+
+TEST_F(UpdateClient, UncreatableDownloadFolderEndsWithAnError)
+{
+    announce("/software/setup.run", "x");
+    QFile blocker(downloads);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+    blocker.close();
+    EXPECT_EQ(check().first, QString("1.4"));
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(server.count("/software/setup.run"), 0);
+    QFile::remove(downloads);
 }
 
 TEST_F(UpdateClient, HttpInstallerOnlyUnderAnHttpServer)
