@@ -195,6 +195,11 @@ TEST_F(PanelTest, ScaleRefusesTinyAndRepeatedApplies)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(y, &out);
     EXPECT_TRUE(near3(m->scale(), {3, 3, 3}));
+
+    // Without a machine type there is no volume to fit into.
+    pressButton(&panel, "maxSizeBtn");
+    EXPECT_TRUE(near3(m->scale(), {3, 3, 3}));
+    EXPECT_DOUBLE_EQ(value(&panel, "XSpin"), 60.0);
 }
 
 TEST_F(PanelTest, ScaleButtonsRefillAndFlatAxesStayFinite)
