@@ -102,7 +102,7 @@ MainWindow::MainWindow(QWidget* parent)
     initSlicerMenu();
     initHelpMenu();
 
-    // The update client, its dialog and the start-up check come with the update module.
+    setUpUpdateCheck();
 
     connect(ui->menuConnect_to_a_New_Device, &QMenu::aboutToShow, this,
             &MainWindow::onConnectToNewDeviceAboutToShow, Qt::UniqueConnection);
@@ -449,42 +449,25 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-// Filled in by the model and view commands, the slicing and printing commands and
-// the printer connection; declared here so the form binds them.
-void MainWindow::dropEvent(QDropEvent*) {}
+// Filled in by the slicing and printing commands and the printer connection; declared
+// here so the form binds them. The model and view commands are in MainWindowCommands.cpp.
 void MainWindow::progress(QString, double, QStringList) {}
 void MainWindow::updateMachineType(int) {}
-void MainWindow::on_actionView_triggered() {}
-void MainWindow::on_actionMove_triggered() {}
-void MainWindow::on_actionAdd_triggered() {}
-void MainWindow::on_actionScale_triggered() {}
-void MainWindow::on_actionTurn_triggered() {}
-void MainWindow::on_actionDuplicate_triggered() {}
-void MainWindow::on_actionDelete_triggered() {}
-void MainWindow::on_actionOpen_triggered() {}
-void MainWindow::on_actionAdd_2_triggered() {}
-void MainWindow::on_actionHome_View_triggered() {}
-void MainWindow::on_actionTop_View_triggered() {}
-void MainWindow::on_actionFront_View_triggered() {}
-void MainWindow::on_actionSlide_View_triggered() {}
-void MainWindow::on_actionSave_triggered() {}
 void MainWindow::on_actionExport_triggered() {}
-void MainWindow::on_actionObject_triggered() {}
 void MainWindow::on_actionSetting_triggered() {}
-void MainWindow::on_actionNew_triggered() {}
 void MainWindow::on_actionMake_triggered() {}
-void MainWindow::OpenExample(QAction*) {}
-void MainWindow::OpenRecent(QAction*) {}
-void MainWindow::on_actionAbout_triggered() {}
 void MainWindow::on_actionHelp_triggered() {}
 void MainWindow::on_actionExport_2_triggered() {}
 void MainWindow::on_actionPrint_triggered() {}
-void MainWindow::on_actionSelect_All_triggered() {}
-void MainWindow::on_actionDeselect_All_triggered() {}
-void MainWindow::on_actionMesh_fix_triggered() {}
-void MainWindow::on_actionCheck_new_version_triggered() {}
-void MainWindow::displayNewVersionInfo() {}
 void MainWindow::onOpenLocalFileActionTrigered(QAction*) {}
 void MainWindow::on_actionCalibrate_Print_Size_triggered() {}
 void MainWindow::onConnectToNewDeviceAboutToShow() {}
 void MainWindow::onSerialPortSelected(QAction*) {}
+
+#if !TOLVEX_HAVE_REPAIR_UPDATE
+// Without the update module and the repair dialog: no check, no repair.
+void MainWindow::setUpUpdateCheck() {}
+void MainWindow::on_actionMesh_fix_triggered() {}
+void MainWindow::on_actionCheck_new_version_triggered() {}
+void MainWindow::displayNewVersionInfo() {}
+#endif

@@ -102,10 +102,17 @@ private:
     void initSlicerMenu();
     void initHelpMenu();
     void setUpProgressPanel();
+    // The update client and its dialog; the start-up check when it is switched on.
+    void setUpUpdateCheck();
     bool plateHasModels() const;
     bool printIsRunning() const;
     bool confirmClose(const QString& text);
     void cancelPrintAndWait();
+    // Model and view commands.
+    void loadMeshFile(const QString& path);
+    void addMeshFromDialog();
+    void showCameraView(int view);
+    void switchMode(int mode, int toolBarIndex);
 
     Ui::MainWindow* ui;
     int currentMode;

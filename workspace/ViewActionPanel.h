@@ -3,16 +3,29 @@
 #include <QWidget>
 
 class WorkspaceScene;
+namespace Ui {
+class ViewActionPanel;
+}
 
-// Mode panel shown by the 3D view at the pointer. Placeholder until its controls exist.
+// View mode panel: the four preset camera views.
 class ViewActionPanel : public QWidget {
     Q_OBJECT
 public:
     explicit ViewActionPanel(WorkspaceScene* scene, QWidget* parent = nullptr);
+    ~ViewActionPanel() override;
 
-    // Shows the scene's current values.
+    // Nothing to show; kept so every panel answers the same call.
     void updatePanel();
 
+private slots:
+    void on_homeViewBtn_clicked();
+    void on_topViewBtn_clicked();
+    void on_fronViewBtn_clicked();
+    void on_slideViewBtn_clicked();
+
 private:
+    void showView(int view);
+
+    Ui::ViewActionPanel* ui;
     WorkspaceScene* scene;
 };

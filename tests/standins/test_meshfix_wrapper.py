@@ -87,7 +87,8 @@ class MeshFixWrapper(unittest.TestCase):
     def test_failures_keep_an_existing_output(self):
         write(self.path("out.stl"), b"the previous good file")
         write(self.path("text.stl"), b"this is not a mesh\n")
-        for name, source in (("missing", self.path("nothing.stl")), ("not an STL", self.path("text.stl"))):
+        rows = (("missing", self.path("nothing.stl")), ("not an STL", self.path("text.stl")), ("a folder", self.dir))
+        for name, source in rows:
             with self.subTest(name):
                 result = run([source, "-o", self.path("out.stl")])
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)

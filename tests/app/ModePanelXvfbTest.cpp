@@ -1,0 +1,62 @@
+// A right click on the 3D view pops up the Move panel in its grey, on a real X server.
+#include "ShellTestSupport.h"
+
+#include "../workspace/WorkspaceTestSupport.h"
+
+#include "WorkspaceScene.h"
+#include "moveActionPanel.h"
+#include "workspace/qirrlichtwidget.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QtTest/QTest>
+
+class ModePanelOnScreen : public ShellTest {};
+
+TEST_F(ModePanelOnScreen, RightClickShowsTheMovePanelAtThePointer)
+{
+    useTree({"media"});
+    auto window = makeWindow();
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->postShowInit();
+    auto* view = window->findChild<QIrrlichtWidget*>();
+    WorkspaceScene* scene = view->scene();
+    ASSERT_NE(scene, nullptr);
+    tree->writeFile("m/cube.stl", binaryStl(boxFacets({0, 0, 0}, {20, 20, 20})));
+    ASSERT_TRUE(scene->loadModel(tree->path() + "m/cube.stl"));
+    findAction(window.get(), "actionMove")->trigger();
+    ASSERT_EQ(scene->mode(), WorkspaceMode::Move);
+    QTest::qWait(100);
+
+    const QPoint at(120, 100);
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, at);
+    QWidget* panel = view->modePanel();
+    ASSERT_NE(qobject_cast<moveActionPanel*>(panel), nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QTest::qWait(200);
+    EXPECT_EQ(panel->geometry().topLeft(), view->mapToGlobal(at));
+    EXPECT_NEAR(panel->windowOpacity(), 0.9, 0.005); // stored in 8 bits
+
+    // A blank spot right of the spin boxes, near the top.
+    const QPoint spot = panel->geometry().topLeft() + QPoint(252, 6);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage shown = screen->grabWindow(0).toImage();
+    QString folder = qEnvironmentVariable("TOLVEX_ARTEFACT_DIR");
+    if (folder.isEmpty())
+        folder = QDir::currentPath() + "/test-output/panels";
+    QDir().mkpath(folder);
+    shown.save(folder + "/move_panel.png");
+    EXPECT_EQ(QColor(shown.pixel(spot)).rgb() & 0xffffff, QColor(100, 100, 100).rgb() & 0xffffff);
+
+    panel->hide();
+    QTest::qWait(200);
+    const QImage hidden = screen->grabWindow(0).toImage();
+    EXPECT_NE(QColor(hidden.pixel(spot)).rgb(), QColor(shown.pixel(spot)).rgb());
+}
