@@ -27,7 +27,16 @@ class UpdateDemo(unittest.TestCase):
             deadline = time.monotonic() + 15
             while time.monotonic() < deadline:
                 try:
-                    return urllib.request.urlopen(url, timeout=2).read()
+                    body = urllib.request.urlopen(url, timeout=2).read()
+                    # The request line reaches server.log through tee: let it arrive before the stop.
+                    log = os.path.join(demo, "server.log")
+                    until = time.monotonic() + 5
+                    while time.monotonic() < until:
+                        with open(log) as f:
+                            if "GET /software/versionInfo.json" in f.read():
+                                break
+                        time.sleep(0.05)
+                    return body
                 except OSError:
                     if proc.poll() is not None:
                         return None
