@@ -3,7 +3,7 @@
 //   zarth_bench split [FIXTURES]       splitting 1,000 and 8,000 separate cubes
 //   zarth_bench import-anchor FILE     Assimp's import alone (the anchor of other benchmarks)
 //   zarth_bench --smoke FIXTURES       every path once on small inputs, no ratios
-// Figures are medians of 5 runs after a warm-up; prints PASS/MISS and exits 1 on a miss.
+// Figures are medians of 5 runs after a warm-up, the two sides of a ratio measured in turn; prints PASS/MISS and exits 1 on a miss.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,17 +66,44 @@ void cubes(int count, std::vector<Vertex>& vertices, std::vector<IndexedTriangle
   }
 }
 
+// Medians of two measurements taken in alternation, so that load on a shared machine
+// falls on both alike.
+std::pair<double, double> medians(const std::function<void()>& a, const std::function<void()>& b, int runs,
+                                  const std::function<void()>& untimed = [] {}) {
+  a();
+  b();
+  untimed();
+  std::vector<double> ta, tb;
+  for (int i = 0; i < runs; ++i) {
+    ta.push_back(seconds(a));
+    untimed();
+    tb.push_back(seconds(b));
+    untimed();
+  }
+  std::sort(ta.begin(), ta.end());
+  std::sort(tb.begin(), tb.end());
+  return {ta[ta.size() / 2], tb[tb.size() / 2]};
+}
+
+// Results of the split runs, freed between runs so that freeing is not part of the figure.
+std::vector<std::shared_ptr<Mesh>> splitResults;
+
+std::function<void()> splitRun(int count) {
+  auto vertices = std::make_shared<std::vector<Vertex>>();
+  auto triangles = std::make_shared<std::vector<IndexedTriangle>>();
+  cubes(count, *vertices, *triangles);
+  return [=] {
+    std::shared_ptr<Mesh> mesh = Mesh::emptyMesh("split", false);
+    mesh->meshFromTriangleList(*vertices, *triangles);
+    if (mesh->getConnectedMeshes().size() != static_cast<std::size_t>(count)) std::fprintf(stderr, "wrong part count\n");
+    splitResults.push_back(mesh);
+  };
+}
+
 double splitTime(int count, int runs) {
-  std::vector<Vertex> vertices;
-  std::vector<IndexedTriangle> triangles;
-  cubes(count, vertices, triangles);
-  return median(
-      [&] {
-        std::shared_ptr<Mesh> mesh = Mesh::emptyMesh("split", false);
-        mesh->meshFromTriangleList(vertices, triangles);
-        if (mesh->getConnectedMeshes().size() != static_cast<std::size_t>(count)) std::fprintf(stderr, "wrong part count\n");
-      },
-      runs);
+  const double t = median(splitRun(count), runs);
+  splitResults.clear();
+  return t;
 }
 
 int verdict(const char* name, double ratio, const char* anchor, double goal) {
@@ -87,22 +114,21 @@ int verdict(const char* name, double ratio, const char* anchor, double goal) {
 }
 
 int importBench(const std::string& path) {
-  const double library = median([&] { libraryImport(path); }, 5);
-  const double assimp = median([&] { assimpOnly(path); }, 5);
+  const auto [library, assimp] = medians([&] { libraryImport(path); }, [&] { assimpOnly(path); }, 5);
   std::printf("Mesh::fromFileName %s: %.3f s\n", path.c_str(), library);
   std::printf("Assimp ReadFile alone: %.3f s\n", assimp);
   return verdict("import", library / assimp, "assimp-only", 1.5);
 }
 
 int splitBench(const std::string& fixtures) {
-  const double t1000 = splitTime(1000, 5);
-  const double t8000 = splitTime(8000, 5);
+  const auto [t1000, t8000] = medians(splitRun(1000), splitRun(8000), 5, [] { splitResults.clear(); });
   std::printf("meshFromTriangleList 1000 cubes: %.3f s\n", t1000);
   std::printf("meshFromTriangleList 8000 cubes: %.3f s\n", t8000);
   if (!fixtures.empty()) {
     for (const char* name : {"many_1000.stl", "many_8000.stl"}) {
       const std::string path = fixtures + "/" + name;
-      std::printf("Mesh::fromFileName %s: %.3f s\n", name, median([&] { libraryImport(path); }, 5));
+      std::printf("Mesh::fromFileName %s: %.3f s (Assimp alone %.3f s)\n", name, median([&] { libraryImport(path); }, 5),
+                  median([&] { assimpOnly(path); }, 5));
     }
   }
   return verdict("split", t8000 / t1000, "T(1000 cubes)", 10);

@@ -1,5 +1,7 @@
 #include "zarth/IndexedMesh.h"
 
+#include "MeshBuilder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -62,15 +64,16 @@ void IndexedMesh::tagSelfAndNeighbors(OpenMesh::FaceHandle face, std::vector<Ope
   }
 }
 
-bool IndexedMesh::verticesInOrderOfFirstUse() const {
-  if (has_vertex_status() && n_vertices() > 0) {
-    for (auto v : all_vertices()) {
-      if (status(v).deleted()) return false;
+bool isSingleOrderedPart(IndexedMesh& mesh, int partCount) {
+  if (partCount != 1) return false;
+  if (mesh.has_vertex_status()) {
+    for (auto v : mesh.all_vertices()) {
+      if (mesh.status(v).deleted()) return false;
     }
   }
   int next = 0;
-  for (auto f : faces()) {
-    for (auto v : fv_range(f)) {
+  for (auto f : mesh.faces()) {
+    for (auto v : mesh.fv_range(f)) {
       if (v.idx() == next) {
         ++next;
       } else if (v.idx() > next) {
@@ -79,35 +82,41 @@ bool IndexedMesh::verticesInOrderOfFirstUse() const {
     }
   }
   // No deleted faces either: the range skips them.
-  return static_cast<std::size_t>(next) == n_vertices() &&
-         static_cast<std::size_t>(std::distance(faces().begin(), faces().end())) == n_faces();
+  return static_cast<std::size_t>(next) == mesh.n_vertices() &&
+         static_cast<std::size_t>(std::distance(mesh.faces().begin(), mesh.faces().end())) == mesh.n_faces();
 }
 
-void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& parts) {
-  // Label every face once with its part, then build each part from its faces.
-  for (auto f : faces()) status(f).set_tagged(false);
-  const int unlabelled = -1;
-  std::vector<int> label(n_faces(), unlabelled);
+int labelParts(IndexedMesh& mesh, std::vector<int>& label) {
+  for (auto f : mesh.faces()) mesh.status(f).set_tagged(false);
+  label.assign(mesh.n_faces(), -1);
   std::vector<OpenMesh::FaceHandle> stack;
   int partCount = 0;
-  for (auto f : faces()) {
-    if (status(f).deleted() || label[f.idx()] != unlabelled) continue;
+  for (auto f : mesh.faces()) {
+    if (label[f.idx()] != -1) continue;
     stack.clear();
     stack.push_back(f);
     while (!stack.empty()) {
       const OpenMesh::FaceHandle g = stack.back();
       stack.pop_back();
-      if (label[g.idx()] != unlabelled) continue;
+      if (label[g.idx()] != -1) continue;
       label[g.idx()] = partCount;
-      tagSelfAndNeighbors(g, stack);
+      mesh.tagSelfAndNeighbors(g, stack);
     }
     ++partCount;
   }
+  return partCount;
+}
+
+void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& parts) {
+  // Label every face once with its part, then build each part from its faces.
+  const int unlabelled = -1;
+  std::vector<int> label;
+  const int partCount = labelParts(*this, label);
   if (partCount == 0) {
     clean();
     return;
   }
-  if (partCount == 1 && verticesInOrderOfFirstUse()) {
+  if (isSingleOrderedPart(*this, partCount)) {
     // The mesh is its own only part, already in the order a rebuild would give.
     parts.push_back(std::move(*this));
     *this = IndexedMesh();

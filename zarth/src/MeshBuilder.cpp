@@ -24,14 +24,23 @@ void addTriangle(IndexedMesh& target, const std::vector<OpenMesh::VertexHandle>&
 template <typename Build>
 void buildPartsWith(std::vector<IndexedMesh>& parts, Build build) {
   muteOpenMesh();
-  IndexedMesh mesh;
-  mesh.request_face_normals();
-  const int repaired = build(mesh);
-  mesh.update_normals();
-  if (repaired > 0) {
-    parts.push_back(std::move(mesh));
-  } else {
-    mesh.separateIntoConnectedComponents(parts);
+  // Built in place: a whole mesh that stays one part is never copied.
+  const std::size_t index = parts.size();
+  parts.emplace_back();
+  try {
+    IndexedMesh& mesh = parts.back();
+    mesh.request_face_normals();
+    const int repaired = build(mesh);
+    mesh.update_normals();
+    if (repaired > 0) return;
+    std::vector<int> label;
+    if (isSingleOrderedPart(mesh, labelParts(mesh, label))) return;
+    IndexedMesh whole(std::move(mesh));
+    parts.pop_back();
+    whole.separateIntoConnectedComponents(parts);
+  } catch (...) {
+    parts.resize(index);
+    throw;
   }
 }
 

@@ -19,6 +19,13 @@ int buildIndexedMesh(IndexedMesh& target, const std::vector<Vertex>& vertices,
 void addDetachedFace(IndexedMesh& target, const IndexedMesh::Point& a, const IndexedMesh::Point& b,
                      const IndexedMesh::Point& c);
 
+// Labels each face with its edge-connected part (in order of first face) and tags it;
+// returns the number of parts.
+int labelParts(IndexedMesh& mesh, std::vector<int>& label);
+
+// True when the mesh is one part whose vertices already come in the order of first use.
+bool isSingleOrderedPart(IndexedMesh& mesh, int partCount);
+
 // Appends the parts of one input mesh: whole when a face needed repair, else split.
 void buildParts(const aiMesh& source, std::vector<IndexedMesh>& parts);
 void buildParts(const std::vector<Vertex>& vertices, const std::vector<IndexedTriangle>& triangles,

@@ -57,9 +57,6 @@ class ZARTH_EXPORT IndexedMesh : public OpenMesh::TriMesh_ArrayKernelT<AdaptorTr
 
   // One flood-fill step: tags `face` and pushes its untagged edge neighbours.
   void tagSelfAndNeighbors(OpenMesh::FaceHandle face, std::vector<OpenMesh::FaceHandle>& stack);
-
- private:
-  bool verticesInOrderOfFirstUse() const;
 };
 
 }  // namespace LibZarth
