@@ -201,8 +201,9 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
     // still be sending the first attempt's noise and reply after the flush of a resend, so a
     // later attempt can complete with that reply; what matters is that the thread is let go.
     EXPECT_TRUE(status == ReplyStatus::NoReply || status == ReplyStatus::Success) << int(status);
-    if (status == ReplyStatus::NoReply)
+    if (status == ReplyStatus::NoReply) {
         EXPECT_EQ(harness.sim().frames().size(), 5u);
+    }
     EXPECT_LT(clock.elapsed(), 5 * 2 * 150 + 500);
 }
 
