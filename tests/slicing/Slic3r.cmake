@@ -1,0 +1,4 @@
+# Slic3r: ini files, runs, the slicer engine and its dialogs.
+tolvex_add_gtest(slic3r_config_test SOURCES Slic3rConfigTest.cpp LIBS tolvex_slic3r LABELS unit TIMEOUT 60)
+add_dependencies(slic3r_config_test tolvex_stage_data)
+tolvex_add_de_DE_run(slic3r_config_test)
