@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <signal.h>
 
 namespace {
 
@@ -351,4 +352,194 @@ TEST_F(Slic3rDialogs, SettingsRefuseBadInputAndReportProblems)
         EXPECT_TRUE(dialog.lastWarning().startsWith("No Slic3r settings for Vorn Mini: ")) << dialog.lastWarning().toStdString();
         EXPECT_FALSE(field<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
     }
+}
+
+namespace {
+
+// Records its folder and arguments, then acts by FAKE_SLIC3R_MODE.
+const QByteArray kFakeSlic3r = R"(#!/bin/sh
+{ pwd; for a in "$@"; do echo "$a"; done; } > "$FAKE_LOG/slic3r.args"
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--output" ] && out="$a"; prev="$a"; done
+case "$FAKE_SLIC3R_MODE" in
+  exit2) echo "Cannot find specified configuration file" >&2; exit 2 ;;
+  sleep) echo $$ > "$FAKE_LOG/slic3r.pid"; exec sleep 30 ;;
+  *) i=0; while [ $i -lt 25 ]; do echo "=> line $i"; i=$((i+1)); done
+     printf 'G21\nG90\nM82\nG1 Z0.3 F1800\nG1 X10 Y0 E1 F1200\nG1 X10 Y10 E2\n' > "$out"; echo "Done." ;;
+esac
+)";
+
+const QByteArray kFakeGpx = R"(#!/bin/sh
+for last in "$@"; do :; done
+[ "$FAKE_GPX_MODE" = fail ] && { echo "fake gpx failure" >&2; exit 1; }
+printf 'x3g bytes' > "$last"
+)";
+
+const QByteArray kFakeKestrum = R"(#!/bin/sh
+for a in "$@"; do echo "$a"; done > "$FAKE_LOG/kestrum.args"
+exec sleep 30
+)";
+
+class Slic3rSlicingDialog : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        Slice3rConfigRegistry::replaceInstanceForTesting();
+        ASSERT_TRUE(log.isValid());
+        ASSERT_TRUE(tree.copyPart("machine"));
+        ASSERT_TRUE(tree.copyPart("tools/gpx/ConfigsTemplate"));
+        ASSERT_TRUE(tree.copyPart("tools/slicer/slic3r/Configs/Vorn Solo"));
+        install("tools/slicer/slic3r/Windows/Slic3r/slic3r-console", kFakeSlic3r);
+        install("tools/gpx/Win_32/gpx", kFakeGpx);
+        install("Kestrum", kFakeKestrum);
+        MachineConfigRegistry::instance()->setCurrentType("Vorn Solo");
+        qputenv("FAKE_LOG", QFile::encodeName(log.path()));
+        qputenv("FAKE_SLIC3R_MODE", "ok");
+        qputenv("FAKE_GPX_MODE", "ok");
+    }
+    void install(const QString& relative, const QByteArray& script)
+    {
+        ASSERT_TRUE(tree.writeFile(relative, script));
+        QFile::setPermissions(tree.path() + relative,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 8000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    static QString output(GenerateGCodeFileDialogWithSlice3r& d) { return d.findChild<QTextEdit*>("SliceOutput")->toPlainText(); }
+    static QPushButton* button(GenerateGCodeFileDialogWithSlice3r& d, const char* name) { return d.findChild<QPushButton*>(name); }
+    static bool ended(GenerateGCodeFileDialogWithSlice3r& d) { return d.run() && d.run()->hasEnded(); }
+
+    QTemporaryDir log;
+};
+
+} // namespace
+
+TEST_F(Slic3rSlicingDialog, FinishedRunShowsThePrintTimeOnceAndEnablesTheButtons)
+{
+    load(cubeFile("cube.stl", {0, 0, 0}, {20, 20, 20}));
+    GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
+    EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
+    EXPECT_FALSE(button(dialog, "printBtn")->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return ended(dialog); })) << output(dialog).toStdString();
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("progressBar")->value(), 100);
+    const QString text = output(dialog);
+    EXPECT_TRUE(text.contains("=> line 24")) << text.toStdString();
+    EXPECT_EQ(text.count("Print time: "), 1);
+    EXPECT_TRUE(button(dialog, "exportBtn")->isEnabled());
+    EXPECT_TRUE(button(dialog, "preview")->isEnabled());
+
+    // A second finish estimates nothing more but enables the buttons again.
+    button(dialog, "exportBtn")->setEnabled(false);
+    dialog.progress(100, {});
+    EXPECT_EQ(output(dialog).count("Print time: "), 1);
+    EXPECT_TRUE(button(dialog, "exportBtn")->isEnabled());
+
+    // The plate as one STL, centred, with the user ini.
+    const QStringList args = QString::fromUtf8(readBytes(log.path() + "/slic3r.args")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 9);
+    EXPECT_TRUE(QFileInfo(args.at(2)).fileName().startsWith("TolvexModels_"));
+    EXPECT_EQ(args.mid(3, 4), (QStringList{"--print-center", "0,0", "--load",
+                                           tree.path() + "tools/slicer/slic3r/Configs/Vorn Solo/Vorn Solo.ini"}));
+    EXPECT_EQ(args.at(8), dialog.gcodeFile());
+
+    // Export: any-case "x3g" through gpx, other names a byte copy; nothing deleted first.
+    const QString dir = log.path() + "/";
+    EXPECT_TRUE(dialog.exportTo(dir + "a.x3g"));
+    EXPECT_TRUE(dialog.exportTo(dir + "b.X3G"));
+    EXPECT_TRUE(dialog.exportTo(dir + "c.gcode"));
+    EXPECT_EQ(readBytes(dir + "a.x3g"), QByteArray("x3g bytes"));
+    EXPECT_EQ(readBytes(dir + "b.X3G"), QByteArray("x3g bytes"));
+    EXPECT_EQ(readBytes(dir + "c.gcode"), readBytes(dialog.gcodeFile()));
+    BoxCloser closer;
+    qputenv("FAKE_GPX_MODE", "fail");
+    EXPECT_FALSE(dialog.exportTo(dir + "b.X3G"));
+    EXPECT_EQ(readBytes(dir + "b.X3G"), QByteArray("x3g bytes"));
+    EXPECT_TRUE(dialog.lastWarning().startsWith("Could not export to " + dir + "b.X3G: "));
+    EXPECT_FALSE(dialog.exportTo(dir + "missing/c.gcode"));
+
+    // Print with gpx failing warns and queues nothing; a null printer warns.
+    ASSERT_EQ(machineInstance, nullptr);
+    button(dialog, "printBtn")->click();
+    EXPECT_EQ(dialog.lastWarning(), QStringLiteral("No printer is connected."));
+    VornMachine machine;
+    machineInstance = &machine;
+    dialog.show();
+    button(dialog, "printBtn")->click();
+    EXPECT_TRUE(dialog.lastWarning().startsWith("The job could not be prepared for printing: "));
+    EXPECT_TRUE(machine.thread.queuedCodes().isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    qputenv("FAKE_GPX_MODE", "ok");
+    button(dialog, "printBtn")->click();
+    EXPECT_EQ(machine.thread.queuedCodes(), QList<int>{PrintFile});
+    EXPECT_FALSE(dialog.isVisible());
+    machineInstance = nullptr;
+}
+
+TEST_F(Slic3rSlicingDialog, FailuresKeepTheButtonsDisabled)
+{
+    {
+        // An empty plate starts nothing.
+        GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
+        EXPECT_EQ(dialog.run(), nullptr);
+        EXPECT_EQ(output(dialog), QStringLiteral("The plate could not be written as an STL file."));
+        EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
+    }
+    load(cubeFile("cube.stl", {0, 0, 0}, {20, 20, 20}));
+    {
+        qputenv("FAKE_SLIC3R_MODE", "exit2");
+        GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), false);
+        EXPECT_FALSE(button(dialog, "printBtn")->isVisibleTo(&dialog));
+        ASSERT_TRUE(waitFor([&] { return ended(dialog); }));
+        const QString text = output(dialog);
+        EXPECT_TRUE(text.contains("Cannot find specified configuration file"));
+        EXPECT_TRUE(text.contains("Slicing failed: Slic3r failed with exit code 2."));
+        EXPECT_FALSE(text.contains("Print time"));
+        EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
+        EXPECT_FALSE(button(dialog, "preview")->isEnabled());
+        // Print is inert when not connected.
+        button(dialog, "printBtn")->click();
+        EXPECT_EQ(dialog.lastWarning(), QString());
+    }
+    {
+        // No Slic3r settings for the type: nothing starts.
+        MachineConfigRegistry::instance()->setCurrentType("Vorn Mini");
+        GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
+        EXPECT_EQ(dialog.run(), nullptr);
+        EXPECT_TRUE(output(dialog).startsWith("Slicing failed: No Slic3r settings for Vorn Mini: "));
+        EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
+    }
+}
+
+TEST_F(Slic3rSlicingDialog, ClosingEndsSlic3rAndThePreview)
+{
+    load(cubeFile("cube.stl", {0, 0, 0}, {20, 20, 20}));
+    {
+        GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
+        ASSERT_TRUE(waitFor([&] { return ended(dialog); }));
+        button(dialog, "preview")->click();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(log.path() + "/kestrum.args"); }));
+        EXPECT_EQ(readBytes(log.path() + "/kestrum.args"), dialog.gcodeFile().toUtf8() + "\n");
+        ASSERT_NE(dialog.previewProgram(), nullptr);
+        EXPECT_EQ(dialog.previewProgram()->state(), QProcess::Running);
+        dialog.show();
+        dialog.close();
+        EXPECT_EQ(dialog.previewProgram()->state(), QProcess::NotRunning);
+    }
+    qputenv("FAKE_SLIC3R_MODE", "sleep");
+    GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(log.path() + "/slic3r.pid"); }));
+    const int pid = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), 0);
+    dialog.show();
+    dialog.close();
+    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
 }
