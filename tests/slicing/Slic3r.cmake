@@ -16,3 +16,4 @@ tolvex_add_gtest(slic3r_tour SOURCES Slic3rTourTest.cpp
                  LIBS tolvex_slic3r_dialogs tolvex_test_s3gdump LABELS "xvfb;external" TIMEOUT 180)
 target_include_directories(slic3r_tour PRIVATE ${CMAKE_SOURCE_DIR}/tests/workspace)
 add_dependencies(slic3r_tour tolvex_stage_data)
+tolvex_add_de_DE_run(slic3r_dialogs_test)
