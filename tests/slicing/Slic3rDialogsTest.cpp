@@ -530,7 +530,7 @@ TEST_F(Slic3rSlicingDialog, ClosingEndsSlic3rAndThePreview)
         GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
         ASSERT_TRUE(waitFor([&] { return ended(dialog); }));
         button(dialog, "preview")->click();
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(log.path() + "/kestrum.args"); }));
+        ASSERT_TRUE(waitFor([&] { return readBytes(log.path() + "/kestrum.args").endsWith('\n'); }));
         EXPECT_EQ(readBytes(log.path() + "/kestrum.args"), dialog.gcodeFile().toUtf8() + "\n");
         ASSERT_NE(dialog.previewProgram(), nullptr);
         EXPECT_EQ(dialog.previewProgram()->state(), QProcess::Running);
@@ -540,7 +540,7 @@ TEST_F(Slic3rSlicingDialog, ClosingEndsSlic3rAndThePreview)
     }
     qputenv("FAKE_SLIC3R_MODE", "sleep");
     GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(log.path() + "/slic3r.pid"); }));
+    ASSERT_TRUE(waitFor([&] { return readBytes(log.path() + "/slic3r.pid").trimmed().toInt() > 0; }));
     const int pid = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), 0);

@@ -228,7 +228,7 @@ TEST_F(Slic3rRun, StartFailureIsReportedFromTheEventLoopAndDeletingEndsARun)
     run->convert({"in.stl", "--output", outputPath()}, &recorder);
     QElapsedTimer timer;
     timer.start();
-    while (!QFileInfo::exists(log.path() + "/slic3r.pid") && timer.elapsed() < 5000)
+    while (readBytes(log.path() + "/slic3r.pid").trimmed().toInt() <= 0 && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const int pid = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
     ASSERT_GT(pid, 0);

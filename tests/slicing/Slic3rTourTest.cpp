@@ -129,7 +129,7 @@ TEST_F(SceneTest, Slic3rTour)
 
     dialog.findChild<QPushButton*>("preview")->click();
     timer.restart();
-    while (!QFileInfo::exists(QDir::homePath() + "/kestrum.args") && timer.elapsed() < 5000)
+    while (!readBytes(QDir::homePath() + "/kestrum.args").endsWith('\n') && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(readBytes(QDir::homePath() + "/kestrum.args"), dialog.gcodeFile().toUtf8() + "\n");
 }
