@@ -102,7 +102,7 @@ bool GenerateGCodeFileDialog::startSlicing()
     const QString workDir = slicerProgramDirPath();
     const QString program = locateProgram(workDir, QStringLiteral("zazirizaza"));
     if (program.isEmpty()) {
-        fail(tr("The slicer could not be started: %1").arg(tr("zazirizaza was not found in %1").arg(workDir)));
+        fail(tr("The slicer could not be started: %1").arg(tr("zazirizaza was not found in %1").arg(workDir).toHtmlEscaped()));
         return false;
     }
     const QStringList arguments = {"-j", "-o", gcodePath, "-c", profilePath, bundlePath};
@@ -153,7 +153,7 @@ void GenerateGCodeFileDialog::greadFromStdout()
 void GenerateGCodeFileDialog::processError(QProcess::ProcessError error)
 {
     if (error == QProcess::FailedToStart && !ended)
-        fail(tr("The slicer could not be started: %1").arg(process->errorString()));
+        fail(tr("The slicer could not be started: %1").arg(process->errorString().toHtmlEscaped()));
 }
 
 void GenerateGCodeFileDialog::gprocessExist()

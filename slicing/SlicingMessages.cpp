@@ -9,6 +9,8 @@ void openSlicingWarning(QWidget* parent, const QString& title, const QString& te
     qWarning().noquote() << title << ":" << text << details;
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Callers escape the names they insert.
+    box->setTextFormat(Qt::RichText);
     if (!details.isEmpty())
         box->setDetailedText(details);
     box->open();

@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// A warning box opened without waiting and deleted when closed; details may be empty.
+// A warning box opened without waiting and deleted when closed; text is rich text, so
+// inserted names must be escaped; details (plain text) may be empty.
 void openSlicingWarning(QWidget* parent, const QString& title, const QString& text,
                         const QString& details = QString());
 

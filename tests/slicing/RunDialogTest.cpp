@@ -31,6 +31,13 @@ QList<int> spied(const QSignalSpy& spy)
     return values;
 }
 
+QStringList messages;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    messages << text;
+}
+
 bool processGone(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -130,10 +137,14 @@ TEST_F(RunDialog, ProgressRisesOnlyAndIgnoresWhatIsNoPercentage)
         QSignalSpy bar(d->findChild<QProgressBar*>("gcodeProcess"), &QProgressBar::valueChanged);
         QSignalSpy percent(d.data(), &GenerateGCodeFileDialog::processOnlinePercent);
         QSignalSpy code(d.data(), &GenerateGCodeFileDialog::processOnlinePrint);
+        messages.clear();
+        QtMessageHandler previous = qInstallMessageHandler(captureMessage);
         if (online)
-            ASSERT_TRUE(d->startSlicing());
+            d->startSlicing();
         else
             d->show();
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(messages.filter("GCode CMD: ").size(), 1);
         ASSERT_TRUE(waitUntil([&] { return d.isNull(); }));
         EXPECT_EQ(spied(bar), QList<int>({5, 10, 37}));
         EXPECT_EQ(spied(percent), online ? QList<int>({5, 10, 37}) : QList<int>());
