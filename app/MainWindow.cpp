@@ -452,8 +452,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 // Filled in by the model and view commands, the slicing and printing commands and
 // the printer connection; declared here so the form binds them.
 void MainWindow::dropEvent(QDropEvent*) {}
-void MainWindow::progress(QString, double, QStringList) {}
-void MainWindow::updateMachineType(int) {}
 void MainWindow::on_actionView_triggered() {}
 void MainWindow::on_actionMove_triggered() {}
 void MainWindow::on_actionAdd_triggered() {}
@@ -476,7 +474,6 @@ void MainWindow::on_actionMake_triggered() {}
 void MainWindow::OpenExample(QAction*) {}
 void MainWindow::OpenRecent(QAction*) {}
 void MainWindow::on_actionAbout_triggered() {}
-void MainWindow::on_actionHelp_triggered() {}
 void MainWindow::on_actionExport_2_triggered() {}
 void MainWindow::on_actionPrint_triggered() {}
 void MainWindow::on_actionSelect_All_triggered() {}
@@ -484,7 +481,3 @@ void MainWindow::on_actionDeselect_All_triggered() {}
 void MainWindow::on_actionMesh_fix_triggered() {}
 void MainWindow::on_actionCheck_new_version_triggered() {}
 void MainWindow::displayNewVersionInfo() {}
-void MainWindow::onOpenLocalFileActionTrigered(QAction*) {}
-void MainWindow::on_actionCalibrate_Print_Size_triggered() {}
-void MainWindow::onConnectToNewDeviceAboutToShow() {}
-void MainWindow::onSerialPortSelected(QAction*) {}

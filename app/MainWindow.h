@@ -97,6 +97,7 @@ private slots:
     void onSerialPortSelected(QAction* selectedSerialPort);
 
 private:
+    friend class MainWindowTestPeer;
     void initExamplesMenu();
     void initDeviceMenu();
     void initSlicerMenu();
