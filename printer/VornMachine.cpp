@@ -138,6 +138,15 @@ QList<int> VornMachineThread::queuedCodes() const
     return codes;
 }
 
+QStringList VornMachineThread::queuedPaths() const
+{
+    QMutexLocker lock(&queueMutex);
+    QStringList paths;
+    for (const VornMachineCommand& command : queue)
+        paths.append(command.path);
+    return paths;
+}
+
 void VornMachineThread::idleWait(int ms)
 {
     QMutexLocker lock(&queueMutex);

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
@@ -72,6 +73,8 @@ public:
     void schedule(VornMachineCommand command);
     // Codes of the requests still queued, oldest first.
     QList<int> queuedCodes() const;
+    // Paths of the requests still queued, oldest first ("" for requests without one).
+    QStringList queuedPaths() const;
 
     void stop();
 

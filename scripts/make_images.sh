@@ -60,3 +60,11 @@ convert -size 600x360 gradient:"rgb(70,70,76)-rgb(30,30,34)" \
   -fill white -font "$font" -pointsize 84 -gravity center -annotate +0-60 "Tolvex" \
   -fill "$ink" -font DejaVu-Sans -pointsize 22 -annotate +0+0 "1.3.0.6" \
   "PNG24:$out/splash.png"
+
+# Result dialog icons, 20x20: a filament spool and a clock.
+convert -size 20x20 xc:none -stroke "rgb(90,90,90)" -strokewidth 2 -fill none \
+  -draw "circle 10,10 10,2" -stroke "$accent" -draw "circle 10,10 10,6" \
+  -define png:color-type=6 "PNG32:$out/Filament.png"
+convert -size 20x20 xc:none -stroke "rgb(90,90,90)" -strokewidth 2 -fill none \
+  -draw "circle 10,10 10,2" -stroke "$accent" -draw "line 10,10 10,5" -draw "line 10,10 14,12" \
+  -define png:color-type=6 "PNG32:$out/time.png"
