@@ -466,16 +466,11 @@ void MainWindow::on_actionTop_View_triggered() {}
 void MainWindow::on_actionFront_View_triggered() {}
 void MainWindow::on_actionSlide_View_triggered() {}
 void MainWindow::on_actionSave_triggered() {}
-void MainWindow::on_actionExport_triggered() {}
 void MainWindow::on_actionObject_triggered() {}
-void MainWindow::on_actionSetting_triggered() {}
 void MainWindow::on_actionNew_triggered() {}
-void MainWindow::on_actionMake_triggered() {}
 void MainWindow::OpenExample(QAction*) {}
 void MainWindow::OpenRecent(QAction*) {}
 void MainWindow::on_actionAbout_triggered() {}
-void MainWindow::on_actionExport_2_triggered() {}
-void MainWindow::on_actionPrint_triggered() {}
 void MainWindow::on_actionSelect_All_triggered() {}
 void MainWindow::on_actionDeselect_All_triggered() {}
 void MainWindow::on_actionMesh_fix_triggered() {}
