@@ -5,7 +5,9 @@
 #include "Folders.h"
 #include "MachineConfigRegistry.h"
 #include "PrintProgressPanel.h"
+#include "PrettyJsonWriter.h"
 #include "PrivateTemp.h"
+#include "SlicerProfile.h"
 #include "SlicerRegistry.h"
 #include "VornMachine.h"
 #include "WorkspaceScene.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -301,4 +304,91 @@ TEST_F(CommandsTest, Slic3rPrintAbortedFromTheStrip)
     const int pid = file.readAll().trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(waitFor([pid] { return ::kill(pid, 0) != 0; }, 2000)) << "slic3r still running";
+}
+
+namespace {
+
+QStringList* stripTrace = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void recordStrip(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (stripTrace && context.category && QByteArray(context.category) == "tolvex.strip") {
+        stripTrace->append(text);
+        return;
+    }
+    if (type != QtDebugMsg && previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+TEST_F(CommandsTest, OwnSlicerExportWritesTheProfileFirst)
+{
+    chooseType("Vorn Duo");
+    loadCube();
+    // The run dialog is modal itself; nothing else may come up.
+    run("actionExport");
+    const QList<QDialog*> dialogs = window->findChildren<QDialog*>("GenerateGCodeFileDialog");
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs.first()->isVisible());
+    QByteArray expected;
+    ASSERT_TRUE(prettyJsonText(activeSlicerProfile(), expected));
+    QFile profile(profilePath());
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(profile.readAll(), expected);
+    EXPECT_TRUE(expected.startsWith("{\n    \""));
+    const bool preview =
+        waitFor([&] { return !window->findChildren<QDialog*>("PreviewInfoDialog").isEmpty(); }, 30000);
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->metaObject()->className() + QString(":") + w->objectName() + ":" + w->windowTitle();
+    EXPECT_TRUE(preview) << qPrintable(shown.join(", "));
+}
+
+TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)
+{
+    connectPrinter();
+    QObject::connect(&machineInstance->thread, &VornMachineThread::processOnlinePrint, window->printProgressPanel,
+                     &PrintProgressPanel::processOnlinePrint);
+    QObject::connect(&machineInstance->thread, &VornMachineThread::processOnlinePercent, window->printProgressPanel,
+                     &PrintProgressPanel::processOnlinePercent);
+    loadCube();
+    QStringList trace;
+    stripTrace = &trace;
+    previousHandler = qInstallMessageHandler(recordStrip);
+    QLoggingCategory::setFilterRules("tolvex.strip.info=true");
+
+    ModalWatcher watcher;
+    bool dialogSeen = false;
+    QTimer spyTimer;
+    QObject::connect(&spyTimer, &QTimer::timeout, [&] {
+        for (QDialog* d : window->findChildren<QDialog*>())
+            dialogSeen = dialogSeen || d->isVisible();
+    });
+    spyTimer.start(10);
+    run("actionPrint");
+    const bool started = waitFor([&] { return trace.contains("code 0"); }, 60000);
+    spyTimer.stop();
+    qInstallMessageHandler(previousHandler);
+    stripTrace = nullptr;
+
+    ASSERT_TRUE(started) << qPrintable(trace.join(", ") + " / " + watcher.seen.join("\n"));
+    EXPECT_FALSE(dialogSeen);
+    EXPECT_TRUE(watcher.seen.isEmpty()) << qPrintable(watcher.seen.join("\n"));
+    ASSERT_FALSE(trace.isEmpty());
+    EXPECT_EQ(trace.first(), "code -1");
+    int last = -1;
+    int percents = 0;
+    for (const QString& line : trace.mid(1, trace.indexOf("code 0") - 1)) {
+        ASSERT_TRUE(line.startsWith("percent ")) << qPrintable(line);
+        const int value = line.mid(8).toInt();
+        EXPECT_GT(value, last);
+        last = value;
+        ++percents;
+    }
+    EXPECT_GT(percents, 0);
+    machineInstance->cancelPrint();
+    waitFor([] { return machineInstance->thread.state() == Ready; }, 20000);
 }
