@@ -44,6 +44,8 @@ public slots:
     void greadFromStdout();
     void gprocessExist();
     void stopSlicing();
+    // Escape: a cancel.
+    void reject() override;
 
 signals:
     void processOnlinePrint(int processcode);
@@ -51,7 +53,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private slots:
     void on_pushbutton_Cancel_clicked();

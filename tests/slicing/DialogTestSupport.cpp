@@ -98,6 +98,8 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
         if (clock.elapsed() > timeoutMs)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Outside exec() a deleteLater from the test body waits for this.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
