@@ -1,4 +1,5 @@
 // The Slic3r ini editor, the per-type config pair and its registry.
+#include "AtomicWrite.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "Slice3rConfig.h"
@@ -219,11 +220,14 @@ TEST_F(Slic3rConfigTest, SaveWritesAndAFailedSaveKeepsTheOldFile)
         setrlimit(RLIMIT_FSIZE, &limit);
         const bool saved = config.save();
         const bool reread = config.userValue("padding_0").isValid();
-        _exit(!saved && !config.lastError().isEmpty() && !reread ? 0 : 1);
+        // The atomic copy used for a missing ini file fails the same way.
+        const bool copied = writeFileAtomically(config.defaultIniPath(), QByteArray(4096, 'x'));
+        _exit(!saved && !config.lastError().isEmpty() && !reread && !copied ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readAll(config.userIniPath()), good);
+    EXPECT_EQ(readAll(config.defaultIniPath()), "[General]\n" + savedIni);
     EXPECT_EQ(QDir(QFileInfo(config.userIniPath()).path()).entryList(QDir::Files).size(), 2);
 }

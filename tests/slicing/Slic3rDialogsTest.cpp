@@ -81,7 +81,6 @@ QByteArray userIni()
     u.replace("cooling = 1", "cooling = 2");
     u.replace("support_material_threshold = 60%", "support_material_threshold = 45");
     u.replace("support_material_contact_distance = 0.2", "support_material_contact_distance = 0.1");
-    u.replace("fill_pattern = stars", "fill_pattern = 3dhoneycomb");
     return u;
 }
 
@@ -235,7 +234,8 @@ TEST_F(Slic3rDialogs, OkWritesOnlyWhatTheUserChanged)
         EXPECT_EQ(field<QSpinBox>(dialog, "DSBFirstLayerWidth")->value(), 0);
         EXPECT_FALSE(field<QCheckBox>(dialog, "checkBoxCooling")->isChecked());
         EXPECT_FALSE(field<QWidget>(dialog, "DSBDisableFanForFirst")->isEnabled());
-        EXPECT_EQ(field<QComboBox>(dialog, "comboxFillPattern")->currentText(), QStringLiteral("3d honeycomb"));
+        // "stars" is not listed: the form's first item shows, the file keeps "stars".
+        EXPECT_EQ(field<QComboBox>(dialog, "comboxFillPattern")->currentText(), QStringLiteral("rectilinear"));
         EXPECT_EQ(field<QComboBox>(dialog, "comboxContactZDistance")->currentIndex(), 1);
         field<QPushButton>(dialog, "BtnAdvanceSetting")->click();
         ok(dialog);
@@ -265,6 +265,12 @@ TEST_F(Slic3rDialogs, OkWritesOnlyWhatTheUserChanged)
     }
     {
         // Both value forms select their item; contact 0.2 written as 0.2.
+        for (const char* form : {"3dhoneycomb", "3d honeycomb"}) {
+            Slice3rConfigRegistry::instance()->current()->setUserValue("fill_pattern", form);
+            Slic3rSettings probe;
+            EXPECT_EQ(field<QComboBox>(probe, "comboxFillPattern")->currentText(), QStringLiteral("3d honeycomb")) << form;
+        }
+        Slice3rConfigRegistry::instance()->current()->setUserValue("fill_pattern", "alignedrectilinear");
         Slic3rSettings dialog;
         EXPECT_EQ(field<QComboBox>(dialog, "comboxSupportPattern")->currentText(), QStringLiteral("rectilinear grid"));
         EXPECT_EQ(field<QComboBox>(dialog, "comboxFillPattern")->currentText(), QStringLiteral("line"));
