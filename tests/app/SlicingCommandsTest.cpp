@@ -7,6 +7,7 @@
 #include "PrintProgressPanel.h"
 #include "PrettyJsonWriter.h"
 #include "PrivateTemp.h"
+#include "ProgramRunner.h"
 #include "SlicerProfile.h"
 #include "SlicerRegistry.h"
 #include "VornMachine.h"
@@ -405,4 +406,29 @@ TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
+}
+
+TEST_F(CommandsTest, Slic3rPrintQueuesTheJobOnADualType)
+{
+    if (locateProgram(slic3rProgramDirPath(), "slic3r-console", "slic3r").isEmpty())
+        GTEST_SKIP() << "no slic3r";
+    connectPrinter();
+    chooseSlicer("slic3r");
+    chooseType("Vorn Duo");
+    loadCube();
+    ModalWatcher watcher;
+    QSignalSpy codes(window.get(), &MainWindow::processOnlinePrint);
+    QSignalSpy percents(window.get(), &MainWindow::processOnlinePercent);
+    QSignalSpy printerCodes(&machineInstance->thread, &VornMachineThread::processOnlinePrint);
+    run("actionPrint");
+    EXPECT_TRUE(watcher.seen.isEmpty()) << qPrintable(watcher.seen.join("\n"));
+    ASSERT_GE(codes.count(), 1);
+    EXPECT_EQ(codes.first().at(0).toInt(), Slicing);
+    EXPECT_EQ(codes.count(), 1);
+    EXPECT_GT(percents.count(), 0);
+    // The job was queued and starts printing.
+    ASSERT_TRUE(waitFor([&] { return printerCodes.count() > 0; }, 20000));
+    EXPECT_EQ(printerCodes.first().at(0).toInt(), PrintStarted);
+    machineInstance->cancelPrint();
+    waitFor([] { return machineInstance->thread.state() == Ready; }, 20000);
 }
