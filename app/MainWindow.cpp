@@ -449,21 +449,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-// Filled in by the slicing and printing commands and the printer connection; declared
-// here so the form binds them. The model and view commands are in MainWindowCommands.cpp.
-void MainWindow::progress(QString, double, QStringList) {}
-void MainWindow::updateMachineType(int) {}
-void MainWindow::on_actionExport_triggered() {}
-void MainWindow::on_actionSetting_triggered() {}
-void MainWindow::on_actionMake_triggered() {}
-void MainWindow::on_actionHelp_triggered() {}
-void MainWindow::on_actionExport_2_triggered() {}
-void MainWindow::on_actionPrint_triggered() {}
-void MainWindow::onOpenLocalFileActionTrigered(QAction*) {}
-void MainWindow::on_actionCalibrate_Print_Size_triggered() {}
-void MainWindow::onConnectToNewDeviceAboutToShow() {}
-void MainWindow::onSerialPortSelected(QAction*) {}
-
 #if !TOLVEX_HAVE_REPAIR_UPDATE
 // Without the update module and the repair dialog: no check, no repair.
 void MainWindow::setUpUpdateCheck() {}

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AboutDialog;
+class GCodeGeneratorDialog;
 class PrintProgressPanel;
 class QAction;
 class QActionGroup;
@@ -97,6 +98,14 @@ private slots:
     void onSerialPortSelected(QAction* selectedSerialPort);
 
 private:
+    friend class MainWindowTestPeer;
+    // Slicing and printing commands.
+    void showWarning(const QString& title, const QString& text);
+    void warnChangeSlicer();
+    bool checkMachineType();
+    GCodeGeneratorDialog* prepareOwnSlicerProfile(QString* profilePath);
+    void runOwnSlicer(bool directPrint, bool ready);
+    void printWithSlic3r();
     void initExamplesMenu();
     void initDeviceMenu();
     void initSlicerMenu();
@@ -125,6 +134,9 @@ private:
     QMetaObject::Connection newVersionConnection;
     bool hasChosenPort = false;
     QString chosenPortName;
+    // A Slic3r run for a direct print is going; its abort was asked for.
+    bool slicingForPrint = false;
+    bool stopRequested = false;
 
 public:
     // The progress strip; read by the slicing dialogs, which wire their progress to it.

@@ -31,6 +31,10 @@ public slots:
     void processOnlinePrint(int processcode);
     void processOnlinePercent(int value);
 
+private slots:
+    void on_tbPlayback_clicked();
+    void on_tbAbort_clicked();
+
 private:
     std::unique_ptr<Ui::PrintProgressPanel> ui;
     int playState = 0;
