@@ -7,6 +7,7 @@
 #include "JsonRead.h"
 #include "PreviewInfoDialog.h"
 #include "PrintProgressPanel.h"
+#include "ProfileSummary.h"
 #include "ProgramRunner.h"
 #include "SlicerProfile.h"
 #include "SlicingMessages.h"
@@ -49,12 +50,7 @@ GenerateGCodeFileDialog::GenerateGCodeFileDialog(const QString& bundle, QWidget*
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     gcodePath = createSlicerOutputPath();
-    const rapidjson::Value& profile = activeSlicerProfile();
-    ui->label_Reso->setText(tr("Resolution: <B>%1mm</B>").arg(jsonNumber(profile, {"layerHeight"})));
-    ui->label_Raft->setText(
-        tr("%1 %2").arg(tr("Raft:"), jsonBool(profile, {"doRaft"}) ? tr("<B>On</B>") : tr("<B>Off</B>")));
-    ui->label_Supp->setText(
-        tr("%1 %2").arg(tr("Support:"), jsonBool(profile, {"doSupport"}) ? tr("<B>On</B>") : tr("<B>Off</B>")));
+    showProfileSummary(ui->label_Reso, ui->label_Raft, ui->label_Supp);
 }
 
 GenerateGCodeFileDialog::~GenerateGCodeFileDialog()

@@ -4,6 +4,7 @@
 #include "Folders.h"
 #include "JobFiles.h"
 #include "JsonRead.h"
+#include "ProfileSummary.h"
 #include "ProgramRunner.h"
 #include "SlicerProfile.h"
 #include "SlicingMessages.h"
@@ -26,12 +27,7 @@ PreviewInfoDialog::PreviewInfoDialog(bool show, QWidget* parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    const rapidjson::Value& profile = activeSlicerProfile();
-    ui->label_Reso->setText(tr("Resolution: <B>%1mm</B>").arg(jsonNumber(profile, {"layerHeight"})));
-    ui->label_Raft->setText(
-        tr("%1 %2").arg(tr("Raft:"), jsonBool(profile, {"doRaft"}) ? tr("<B>On</B>") : tr("<B>Off</B>")));
-    ui->label_Supp->setText(
-        tr("%1 %2").arg(tr("Support:"), jsonBool(profile, {"doSupport"}) ? tr("<B>On</B>") : tr("<B>Off</B>")));
+    showProfileSummary(ui->label_Reso, ui->label_Raft, ui->label_Supp);
     ui->pbtPrint->setVisible(showPrint);
     ui->pbtPrint->setEnabled(true);
     ui->pushButton_2->hide();

@@ -12,6 +12,8 @@ add_library(tolvex_slicing_dialogs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PreviewInfoDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreviewInfoDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/PreviewInfoDialog.ui
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileSummary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileSummary.h
   ${CMAKE_CURRENT_LIST_DIR}/SlicingMessages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlicingMessages.h)
 set_target_properties(tolvex_slicing_dialogs PROPERTIES AUTOMOC ON AUTOUIC ON)

@@ -26,10 +26,21 @@ const OptionDescriptor* findShort(const OptionDescriptor* table, char letter)
     return nullptr;
 }
 
-// Runs the check of an option that takes an argument. A detached candidate (the next
-// command-line argument) is consumed only when the check accepts it.
-bool checkArgument(const OptionDescriptor& d, ParsedOption& option, bool detached, std::size_t& next)
+// Gives an option that takes an argument its candidate, the attached text when there is
+// one, else the next command-line argument, and runs its check. A detached candidate is
+// consumed only when the check accepts it.
+bool takeArgument(const OptionDescriptor& d, ParsedOption& option, bool hasAttached, const std::string& attached,
+                  const std::vector<std::string>& args, std::size_t& next)
 {
+    bool detached = false;
+    if (hasAttached) {
+        option.hasArgument = true;
+        option.argument = attached;
+    } else if (next < args.size()) {
+        option.hasArgument = true;
+        option.argument = args[next];
+        detached = true;
+    }
     if (d.check(d, option, true) == ArgumentStatus::kRejected)
         return false;
     if (detached && option.hasArgument)
@@ -62,20 +73,11 @@ ParseResult parseOptions(const OptionDescriptor* table, const std::vector<std::s
                 continue;
             }
             option.index = d->index;
-            if (d->check) {
-                bool detached = false;
-                if (eq != std::string::npos) {
-                    option.hasArgument = true;
-                    option.argument = arg.substr(eq + 1);
-                } else if (next < args.size()) {
-                    option.hasArgument = true;
-                    option.argument = args[next];
-                    detached = true;
-                }
-                if (!checkArgument(*d, option, detached, next)) {
-                    result.failed = true;
-                    return result;
-                }
+            const bool attached = eq != std::string::npos;
+            if (d->check
+                && !takeArgument(*d, option, attached, attached ? arg.substr(eq + 1) : std::string(), args, next)) {
+                result.failed = true;
+                return result;
             }
             result.options.push_back(option);
             i = next - 1;
@@ -94,16 +96,8 @@ ParseResult parseOptions(const OptionDescriptor* table, const std::vector<std::s
                 result.options.push_back(option);
                 continue;
             }
-            bool detached = false;
-            if (k + 1 < arg.size()) {
-                option.hasArgument = true;
-                option.argument = arg.substr(k + 1);
-            } else if (next < args.size()) {
-                option.hasArgument = true;
-                option.argument = args[next];
-                detached = true;
-            }
-            if (!checkArgument(*d, option, detached, next)) {
+            const bool attached = k + 1 < arg.size();
+            if (!takeArgument(*d, option, attached, attached ? arg.substr(k + 1) : std::string(), args, next)) {
                 result.failed = true;
                 return result;
             }

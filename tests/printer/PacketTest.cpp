@@ -1,16 +1,9 @@
+#include "ByteList.h"
 #include "S3GPacket.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 
 uint8_t crcOf(const QByteArray& data)
 {

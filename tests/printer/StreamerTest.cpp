@@ -1,3 +1,4 @@
+#include "ByteList.h"
 #include "PrinterTestSupport.h"
 #include "SerialPortLink.h"
 #include "VornKordoSailfish.h"
@@ -8,14 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 
 // Lengths (command byte included) of the commands the reader cuts out, and whether it
 // consumed the whole data.

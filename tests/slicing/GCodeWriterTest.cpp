@@ -1,4 +1,5 @@
 // The G-code writer: header rewrite, pause lines, framing, whole lines and atomic output.
+#include "FileBytes.h"
 #include "GCodeWriter.h"
 #include "SlicerProfile.h"
 
@@ -9,18 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 class Writer : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The stand-in own slicer end to end: command line, progress lines, geometry, errors,
 // the estimate on its output and the way through the writer and gpx.
+#include "FileBytes.h"
 #include "GCodePrintTimeEstimater.h"
 #include "GCodeWriter.h"
 #include "MachineConfigRegistry.h"
@@ -20,18 +21,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QString standin()
 {

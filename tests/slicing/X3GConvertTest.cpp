@@ -1,4 +1,5 @@
 // The gpx step: argument list, machine codes, working folder, failures and time limits.
+#include "FileBytes.h"
 #include "Folders.h"
 #include "GpxMachineCode.h"
 #include "JobFiles.h"
@@ -16,18 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Records its working folder and arguments, then acts by FAKE_GPX_MODE.
 const QByteArray kFakeGpx = R"(#!/bin/sh

@@ -25,6 +25,14 @@ Lists cube(bool withoutTop = false, bool withoutFront = false) {
   return l;
 }
 
+// A closed cube with one more triangle hanging off its edge 0-1.
+Lists cubeWithFin() {
+  Lists l = cube();
+  l.vertices.push_back({5, -5, 5});
+  l.triangles.push_back({0, 1, 8});
+  return l;
+}
+
 std::vector<IndexedMesh> split(const Lists& l) {
   auto mesh = Mesh::emptyMesh("t", false);
   mesh->meshFromTriangleList(l.vertices, l.triangles);
@@ -40,9 +48,7 @@ Lists flat(std::initializer_list<Vertex> vertices, std::initializer_list<Indexed
 TEST(Topology, ConnectedParts) {
   Lists twoCubes = cube();
   ZarthTest::cubeLists(10, Eigen::Vector3f(20, 0, 0), twoCubes.vertices, twoCubes.triangles);
-  Lists fin = cube();
-  fin.vertices.push_back({5, -5, 5});
-  fin.triangles.push_back({0, 1, 8});
+  const Lists fin = cubeWithFin();
   const struct {
     const char* what;
     Lists input;
@@ -115,9 +121,7 @@ TEST(Topology, SplittingAPartAgainGivesItBack) {
 }
 
 TEST(Topology, ManifoldAndWatertight) {
-  Lists fin = cube();
-  fin.vertices.push_back({5, -5, 5});
-  fin.triangles.push_back({0, 1, 8});
+  const Lists fin = cubeWithFin();
   const struct {
     const char* what;
     Lists input;

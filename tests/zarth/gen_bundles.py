@@ -15,12 +15,12 @@ CORNERS = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1,
 SIDES = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (2, 3, 7, 6), (3, 0, 4, 7), (1, 2, 6, 5)]
 
 
-def cube_stl(size):
+def cube_stl(size, header=b"gen_bundles fixture"):
     tris = []
     for a, b, c, d in SIDES:
         p = [tuple(size * CORNERS[k][i] for i in range(3)) for k in (a, b, c, d)]
         tris += [(p[0], p[1], p[2]), (p[0], p[2], p[3])]
-    out = b"gen_bundles fixture".ljust(80, b"\0") + struct.pack("<I", len(tris))
+    out = header.ljust(80, b"\0") + struct.pack("<I", len(tris))
     for t in tris:
         out += struct.pack("<3f", 0, 0, 0)
         for p in t:
