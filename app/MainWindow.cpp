@@ -9,12 +9,8 @@
 #include "SlicerRegistry.h"
 #include "workspace/qirrlichtwidget.h"
 
-#if TOLVEX_HAVE_WORKSPACE
 #include "WorkspaceScene.h"
-#endif
-#if TOLVEX_HAVE_PRINTER
 #include "VornMachine.h"
-#endif
 
 #include <QActionGroup>
 #include <QApplication>
@@ -248,17 +244,13 @@ void MainWindow::onSelectedDeviceChanged(QAction* action)
     }
 
     MachineConfig* machine = registry->current();
-#if TOLVEX_HAVE_WORKSPACE
     WorkspaceScene* scene = ui->irrlichtWidget->scene();
     if (scene)
         scene->setMachine(machine);
-#endif
     const bool ownSlicer = SlicerRegistry::instance()->currentName() == ownSlicerName;
     ui->actionObject->setEnabled(machine && machine->isDual() && ownSlicer);
-#if TOLVEX_HAVE_WORKSPACE
     if (scene && machine && !machine->isDual())
         scene->assignAllToRightExtruder();
-#endif
     if (hasChosenPort && printerAttached) {
         if (machine) {
             printProgressPanel->setMachineName(machine);
@@ -365,24 +357,16 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 bool MainWindow::plateHasModels() const
 {
-#if TOLVEX_HAVE_WORKSPACE
     const WorkspaceScene* scene = ui->irrlichtWidget->scene();
     return scene && scene->modelCount() > 0;
-#else
-    return false;
-#endif
 }
 
 bool MainWindow::printIsRunning() const
 {
-#if TOLVEX_HAVE_PRINTER
     if (!machineInstance)
         return false;
     const MachineState state = machineInstance->thread.state();
     return state == Printing || state == Paused;
-#else
-    return false;
-#endif
 }
 
 bool MainWindow::confirmClose(const QString& text)
@@ -395,7 +379,6 @@ bool MainWindow::confirmClose(const QString& text)
 
 void MainWindow::cancelPrintAndWait()
 {
-#if TOLVEX_HAVE_PRINTER
     VornMachine* machine = machineInstance;
     if (!machine)
         return;
@@ -420,7 +403,6 @@ void MainWindow::cancelPrintAndWait()
     poll.start(100);
     loop.exec();
     QApplication::restoreOverrideCursor();
-#endif
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -449,10 +431,3 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-#if !TOLVEX_HAVE_REPAIR_UPDATE
-// Without the update module and the repair dialog: no check, no repair.
-void MainWindow::setUpUpdateCheck() {}
-void MainWindow::on_actionMesh_fix_triggered() {}
-void MainWindow::on_actionCheck_new_version_triggered() {}
-void MainWindow::displayNewVersionInfo() {}
-#endif

@@ -9,10 +9,8 @@
 #include "MachineConfigRegistry.h"
 #include "PrintProgressPanel.h"
 
-#if TOLVEX_HAVE_PRINTER
 #include "VornMachine.h"
 #include "serialports.h"
-#endif
 
 #include <QAction>
 #include <QActionGroup>
@@ -54,38 +52,30 @@ void MainWindow::onConnectToNewDeviceAboutToShow()
 {
     QMenu* ports = ui->menuConnect_to_a_New_Device;
     ports->clear();
-#if TOLVEX_HAVE_PRINTER
     for (const SerialPortEntry& port : availableSerialPorts()) {
         QAction* entry = ports->addAction(port.portName);
         entry->setCheckable(true);
         entry->setChecked(port.portName == chosenPortName);
     }
-#endif
 }
 
 void MainWindow::onSerialPortSelected(QAction* selectedSerialPort)
 {
     if (!selectedSerialPort)
         return;
-#if TOLVEX_HAVE_PRINTER
     VornMachineThread* thread = machineInstance ? &machineInstance->thread : nullptr;
-#endif
     const QString name = selectedSerialPort->text();
     if (selectedSerialPort->isChecked()) {
         if (!chosenPortName.isEmpty() && chosenPortName != name)
             printProgressPanel->hide();
-#if TOLVEX_HAVE_PRINTER
         if (thread)
             thread->choosePort(name);
-#endif
         chosenPortName = name;
         hasChosenPort = true;
         ui->menuConnect_to_a_New_Device->setEnabled(false);
     } else {
-#if TOLVEX_HAVE_PRINTER
         if (thread)
             thread->clearChosenPort();
-#endif
         chosenPortName.clear();
         hasChosenPort = false;
         printProgressPanel->hide();

@@ -3,9 +3,7 @@
 #include "MainWindow.h"
 #include "PrintProgressPanel.h"
 
-#if TOLVEX_HAVE_PRINTER
 #include "VornMachine.h"
-#endif
 
 #include <QApplication>
 #include <QPixmap>
@@ -53,7 +51,6 @@ void sizeToScreen(QWidget* window, const QRect& screen)
 
 void startPrinter(MainWindow* window)
 {
-#if TOLVEX_HAVE_PRINTER
     machineInstance = new VornMachine();
     VornMachineThread* thread = &machineInstance->thread;
     // Connected before the thread starts, so no report is lost; queued across threads.
@@ -64,18 +61,13 @@ void startPrinter(MainWindow* window)
     QObject::connect(thread, &VornMachineThread::processOnlinePercent, window->printProgressPanel,
                      &PrintProgressPanel::processOnlinePercent, Qt::AutoConnection);
     thread->start(QThread::InheritPriority);
-#else
-    Q_UNUSED(window)
-#endif
 }
 
 void shutDown(MainWindow* window, QTranslator* ownTranslator, QTranslator* qtTranslator)
 {
-#if TOLVEX_HAVE_PRINTER
     delete machineInstance;
     // The window's children are destroyed after the printer object and read this.
     machineInstance = nullptr;
-#endif
     delete window;
     delete ownTranslator;
     delete qtTranslator;

@@ -2,9 +2,7 @@
 
 #include "startup.h"
 
-#if TOLVEX_HAVE_PRINTER
 #include "VornMachine.h"
-#endif
 
 #include <QApplication>
 #include <QFile>
@@ -111,12 +109,8 @@ TEST_F(ShellTest, StopSequenceLeavesNoPrinterBehind)
 {
     auto* window = new TestWindow();
     startPrinter(window);
-#if TOLVEX_HAVE_PRINTER
     ASSERT_NE(machineInstance, nullptr);
     EXPECT_TRUE(machineInstance->thread.isRunning());
-#endif
     shutDown(window, new QTranslator, new QTranslator);
-#if TOLVEX_HAVE_PRINTER
     EXPECT_EQ(machineInstance, nullptr);
-#endif
 }
