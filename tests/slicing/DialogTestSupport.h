@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileBytes.h"
+
 #include "TempAppTree.h"
 
 #include <QByteArray>
@@ -29,8 +31,6 @@ protected:
     QTemporaryDir scratch;
 };
 
-QByteArray readBytes(const QString& path);
-bool writeBytes(const QString& path, const QByteArray& bytes);
 
 // Message boxes shown as top-level windows or as children of open widgets.
 QList<QMessageBox*> openMessageBoxes();

@@ -1,5 +1,6 @@
 // The shipped Slic3r defaults, the ini editor and the Slic3r slicer engine against the
 // real slic3r and gpx.
+#include "FileBytes.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "S3gDump.h"
@@ -19,12 +20,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct SlicerRun {
     int rc = -1;

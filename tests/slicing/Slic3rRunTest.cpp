@@ -1,5 +1,6 @@
 // The Slic3r run converter, the Slic3r slicer engine and the slicer registry, with
 // shell-script fakes standing in for slic3r and gpx.
+#include "FileBytes.h"
 #include "ConvertProgress.h"
 #include "MachineConfigRegistry.h"
 #include "Slice3rConfig.h"
@@ -19,12 +20,6 @@
 #include <signal.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Records its folder and arguments, then acts by FAKE_SLIC3R_MODE; the output is the
 // argument after --output.

@@ -1,5 +1,6 @@
 // A new user's way through the Slic3r settings and slicing dialogs, with the real
 // slic3r and gpx, on a copy of the application folder. Keeps screenshots.
+#include "FileBytes.h"
 #include "GenerateGCodeFileDialogWithSlice3r.h"
 #include "MachineConfigRegistry.h"
 #include "S3gDump.h"
@@ -21,12 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Minutes of the XY moves at their modal feed rate, written apart from the estimater.
 double modalMinutes(const QByteArray& gcode)

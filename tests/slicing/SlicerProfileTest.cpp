@@ -1,4 +1,5 @@
 // Own-slicer settings, base and custom profiles, the effective profile and the pause text.
+#include "FileBytes.h"
 #include "Folders.h"
 #include "JsonRead.h"
 #include "LocaleCheck.h"
@@ -17,12 +18,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString fixture(const QString& name)
 {
