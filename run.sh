@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 source scripts/debian-packages.sh
 # shellcheck disable=SC2086
 tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_RUN_PACKAGES
-tolvex_configure_and_build OFF
+tolvex_configure_and_build build OFF
 if [ -z "${DISPLAY:-}" ]; then
   echo "No X display: set DISPLAY (for example run under xvfb-run -a) to start Tolvex."
   exit 1

@@ -5,10 +5,10 @@ cd "$(dirname "$0")"
 source scripts/debian-packages.sh
 # shellcheck disable=SC2086
 tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_RUN_PACKAGES $TOLVEX_TEST_PACKAGES
-tolvex_configure_and_build ON
+tolvex_configure_and_build build-tests ON
 args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(-LE bench)
 set +e
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build --output-on-failure -j"$(nproc)" "${args[@]}"
+  ctest --test-dir build-tests --output-on-failure -j"$(nproc)" "${args[@]}"
 exit $?

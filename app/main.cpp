@@ -1,6 +1,7 @@
 #include "Folders.h"
 #include "MainWindow.h"
 #include "X11Support.h"
+#include "serialports.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     window->showMaximized();
     window->postShowInit();
 
+    // Only the test-hook build reads TOLVEX_TEST_SERIAL_PORTS; the ports must be in place
+    // before the printer thread first lists them.
+    installTestPortsFromEnvironment();
     startPrinter(window);
 
     splash->finish(window);

@@ -2,5 +2,5 @@
 # Streams the cube through the printer thread to the paced simulated printer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --build build -j4 --target bench_printer_stream >/dev/null
-build/tests/printer/bench_printer_stream
+cmake --build build-tests -j4 --target bench_printer_stream >/dev/null
+build-tests/tests/printer/bench_printer_stream

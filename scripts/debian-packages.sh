@@ -22,8 +22,9 @@ tolvex_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# tolvex_configure_and_build HOOKS(ON|OFF): configures build/ and builds it.
+# tolvex_configure_and_build DIR HOOKS(ON|OFF): configures DIR and builds it. The program as
+# users get it builds in build/, the test-hook build in build-tests/, so neither rebuilds the other.
 tolvex_configure_and_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON -DTOLVEX_TEST_HOOKS="$1" &&
-    cmake --build build -j"$(nproc)"
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON -DTOLVEX_TEST_HOOKS="$2" &&
+    cmake --build "$1" -j"$(nproc)"
 }
