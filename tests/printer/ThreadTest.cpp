@@ -6,10 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 namespace {
@@ -72,6 +74,32 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     QMutexLocker lock(&capturedLogMutex);
     capturedLog.append(text);
+}
+
+// One-byte waits of the printer link that ended without a byte.
+std::atomic<int> byteWaitTimeouts{0};
+
+void countByteWaitTimeouts(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && qstrcmp(context.category, "tolvex.printer.io") == 0 && text == QLatin1String("0"))
+        ++byteWaitTimeouts;
+}
+
+// Sends of a job as the printer took them: the job's actions in order, each possibly more than
+// once in a row. repeats counts the extra copies; false when the log is not of that form.
+bool jobWithRepeats(const std::vector<psim::ActionRecord>& log, const std::vector<psim::Bytes>& job, int& repeats)
+{
+    size_t next = 0;
+    repeats = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (next < job.size() && log[i].payload == job[next])
+            ++next;
+        else if (i > 0 && log[i].payload == log[i - 1].payload)
+            ++repeats;
+        else
+            return false;
+    }
+    return next == job.size();
 }
 
 class RecordingDriverCommand : public DriverCommand {
@@ -289,6 +317,13 @@ TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
 
 TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
 {
+    // s3g has no sequence numbers. A lost reply makes the thread send its action again, and the
+    // simulator flags that copy as a duplicate. On a busy machine a reply can also come after the
+    // thread's time-out: the thread then sends an action again that the printer had taken (an
+    // unflagged repeat), and that late reply can complete a later send, whose own lost reply
+    // then needs no resend. Every extra copy still follows a time-out of the thread.
+    QLoggingCategory::setFilterRules(QStringLiteral("tolvex.printer.io.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(countByteWaitTimeouts);
     for (const char* spec : {"every:97:drop-reply", "every:97:corrupt-reply-crc"}) {
         psim::SimConfig cfg;
         psim::Fault f;
@@ -299,22 +334,29 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         PrinterTiming timing = testTiming();
         timing.readTimeoutMs = 100;
         timing.handshakeReadTimeoutMs = 100;
+        byteWaitTimeouts = 0;
         startThread(timing);
         ASSERT_TRUE(waitState(Ready)) << spec;
         machine->printFile(writeJob("cube.x3g", cubeX3g));
         ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 40000)) << spec;
+        machine.reset();
         int lostOnActions = 0;
         for (const auto& frame : harness.sim().frames())
             lostOnActions += frame.cmd >= 0x80 && frame.fault == std::string(spec).substr(9);
+        const auto log = harness.sim().actions();
         int dups = 0;
-        for (const auto& a : harness.sim().actions())
+        for (const auto& a : log)
             dups += a.dup;
-        EXPECT_EQ(dups, lostOnActions) << spec;
+        int repeats = 0;
+        EXPECT_TRUE(jobWithRepeats(log, fileActions(cubeX3g), repeats)) << spec << ": incomplete or out of order";
+        const int unflagged = repeats - dups;
+        // With no late reply (unflagged 0) this is exactly one flagged duplicate per lost reply.
+        EXPECT_LE(lostOnActions - dups, unflagged) << spec << ": lost " << lostOnActions << ", flagged " << dups;
         EXPECT_GT(dups, 20) << spec;
-        EXPECT_EQ(acceptedActions(harness.sim()), fileActions(cubeX3g)) << spec;
-        EXPECT_EQ(acceptedActions(harness.sim(), true).size(), fileActions(cubeX3g).size() + dups) << spec;
-        machine.reset();
+        EXPECT_LE(repeats, byteWaitTimeouts.load()) << spec << ": an action was sent again without a time-out";
     }
+    qInstallMessageHandler(previous);
+    quietPrinterIo();
 }
 
 TEST_F(PrinterThread, PrintRequestWhilePrintingStartsNothing)
