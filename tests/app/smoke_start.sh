@@ -5,7 +5,7 @@
 set -euo pipefail
 if [ -z "${TOLVEX_SMOKE_SERVER:-}" ]; then
   export TOLVEX_SMOKE_SERVER=1
-  exec xvfb-run -a -s "-screen 0 1600x900x24" bash "$0" "$@"
+  exec "$(dirname "$0")/../../scripts/with-xvfb.sh" 1600x900x24 bash "$0" "$@"
 fi
 app_dir=$1 probe=$2 out=$3
 mkdir -p "$out"
@@ -57,11 +57,19 @@ echo "main window: $window"
 [[ $window == *" max=1600x900"* ]] || fail "maximum size: $window"
 [[ $window == *" geometry=1600x900+0+0"* ]] || fail "geometry: $window"
 
-sleep 1
-import -window root "$out/tolvex-main.png"
-read -r width height colours < <(identify -format '%w %h %k\n' "$out/tolvex-main.png")
-[ "$width" = 1600 ] && [ "$height" = 900 ] || fail "screenshot is ${width}x${height}"
-[ "$colours" -ge 16 ] || fail "screenshot has only $colours colours"
+# The window and the 3D view's first frame reach the screen some time after the window maps.
+colours=0
+deadline=$((SECONDS + 30))
+while :; do
+  import -window root "$out/tolvex-main.png"
+  read -r width height colours < <(identify -format '%w %h %k\n' "$out/tolvex-main.png")
+  [ "$width" = 1600 ] && [ "$height" = 900 ] || fail "screenshot is ${width}x${height}"
+  [ "$colours" -ge 16 ] && break
+  kill -0 "$pid" 2>/dev/null || fail "Tolvex ended early"
+  [ $SECONDS -lt $deadline ] || break
+  sleep 0.1
+done
+[ "$colours" -ge 16 ] || fail "screenshot has only $colours colours after 30 s"
 
 id=${window#id=}; id=${id%% *}
 "$probe" close "$id" || fail "could not send WM_DELETE_WINDOW"
