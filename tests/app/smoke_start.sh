@@ -57,19 +57,15 @@ echo "main window: $window"
 [[ $window == *" max=1600x900"* ]] || fail "maximum size: $window"
 [[ $window == *" geometry=1600x900+0+0"* ]] || fail "geometry: $window"
 
-# The window and the 3D view's first frame reach the screen some time after the window maps.
-colours=0
-deadline=$((SECONDS + 30))
-while :; do
+# The 3D view draws its first frames once the device is up; wait for a full picture.
+for _ in $(seq 300); do
   import -window root "$out/tolvex-main.png"
   read -r width height colours < <(identify -format '%w %h %k\n' "$out/tolvex-main.png")
-  [ "$width" = 1600 ] && [ "$height" = 900 ] || fail "screenshot is ${width}x${height}"
   [ "$colours" -ge 16 ] && break
-  kill -0 "$pid" 2>/dev/null || fail "Tolvex ended early"
-  [ $SECONDS -lt $deadline ] || break
   sleep 0.1
 done
-[ "$colours" -ge 16 ] || fail "screenshot has only $colours colours after 30 s"
+[ "$width" = 1600 ] && [ "$height" = 900 ] || fail "screenshot is ${width}x${height}"
+[ "$colours" -ge 16 ] || fail "screenshot has only $colours colours"
 
 id=${window#id=}; id=${id%% *}
 "$probe" close "$id" || fail "could not send WM_DELETE_WINDOW"

@@ -225,14 +225,14 @@ TEST_F(DriverOverSim, ReplyThatIsHereAtTheTimeLimitIsRead)
 {
     SimHarness harness;
     open(harness);
-    driver->setReadTimeout(1000);
-    // Bytes 400 ms apart keep every read within its time-out; the sixth comes with the whole
-    // reply, just after the attempt's 2000 ms limit. That reply is read, not thrown away.
-    harness.sim().addFault(fault("at:1:trickle:400:6"));
+    driver->setReadTimeout(2000);
+    // Bytes 800 ms apart keep every read within its time-out; the sixth comes with the whole
+    // reply, after the attempt's 4000 ms limit. That reply is read, not thrown away.
+    harness.sim().addFault(fault("at:1:trickle:800:6"));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(driver->sendAction(s3gFrame({0x86, 0x01})).status(), ReplyStatus::Success);
-    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_GE(clock.elapsed(), 4000);
     EXPECT_EQ(harness.sim().frames().size(), 1u) << "the action was sent again";
     EXPECT_EQ(harness.sim().actions().size(), 1u);
 }

@@ -330,11 +330,11 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         ASSERT_TRUE(psim::parseFault(spec, f));
         cfg.faults.push_back(f);
         SimHarness harness("Vorn", cfg);
+        byteWaitTimeouts = 0;
         events.clear();
         PrinterTiming timing = testTiming();
         timing.readTimeoutMs = 100;
         timing.handshakeReadTimeoutMs = 100;
-        byteWaitTimeouts = 0;
         startThread(timing);
         ASSERT_TRUE(waitState(Ready)) << spec;
         machine->printFile(writeJob("cube.x3g", cubeX3g));
