@@ -4,6 +4,7 @@
 
 #include <MachineConfigRegistry.h>
 
+#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
 
 namespace {
@@ -77,12 +77,12 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
 }
 
 // One-byte waits of the printer link that ended without a byte.
-std::atomic<int> byteWaitTimeouts{0};
+QAtomicInt byteWaitTimeouts;
 
 void countByteWaitTimeouts(QtMsgType, const QMessageLogContext& context, const QString& text)
 {
     if (context.category && qstrcmp(context.category, "tolvex.printer.io") == 0 && text == QLatin1String("0"))
-        ++byteWaitTimeouts;
+        byteWaitTimeouts.ref();
 }
 
 // Sends of a job as the printer took them: the job's actions in order, each possibly more than
@@ -330,7 +330,7 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         ASSERT_TRUE(psim::parseFault(spec, f));
         cfg.faults.push_back(f);
         SimHarness harness("Vorn", cfg);
-        byteWaitTimeouts = 0;
+        byteWaitTimeouts.storeRelaxed(0);
         events.clear();
         PrinterTiming timing = testTiming();
         timing.readTimeoutMs = 100;
@@ -353,7 +353,7 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         // With no late reply (unflagged 0) this is exactly one flagged duplicate per lost reply.
         EXPECT_LE(lostOnActions - dups, unflagged) << spec << ": lost " << lostOnActions << ", flagged " << dups;
         EXPECT_GT(dups, 20) << spec;
-        EXPECT_LE(repeats, byteWaitTimeouts.load()) << spec << ": an action was sent again without a time-out";
+        EXPECT_LE(repeats, byteWaitTimeouts.loadRelaxed()) << spec << ": an action was sent again without a time-out";
     }
     qInstallMessageHandler(previous);
     quietPrinterIo();
