@@ -11,12 +11,23 @@
 
 namespace {
 
+// For exchanges that are meant to time out.
 PrinterTiming fastTiming()
 {
     PrinterTiming t;
     t.readTimeoutMs = 150;
     t.handshakeReadTimeoutMs = 150;
     t.handshakeRetryWaitMs = 50;
+    return t;
+}
+
+// For exchanges that the printer answers: on a busy machine the answer may come late, and
+// one taken for lost would be sent again.
+PrinterTiming patientTiming()
+{
+    PrinterTiming t = fastTiming();
+    t.readTimeoutMs = 2000;
+    t.handshakeReadTimeoutMs = 2000;
     return t;
 }
 
@@ -95,14 +106,16 @@ TEST(SerialPortLink, SilentReadTimeoutIsNoPortErrorButUnplugIs)
 TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
 {
     SimHarness harness;
-    VornKordoSailfish driver(nullptr, fastTiming());
+    VornKordoSailfish driver(nullptr, patientTiming());
     ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
-    driver.setReadTimeout(150);
-    // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
+    driver.setReadTimeout(patientTiming().readTimeoutMs);
+    // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version and its
+    // reply comes after a delay, so a stale reply still waiting would be read first.
     harness.sim().addFault(fault("at:1:stale:30"));
     harness.sim().addFault(fault("at:2:delay:60"));
     EXPECT_TRUE(driver.sendQuery(s3gFrame({0x02})).isSuccess());
-    QThread::msleep(50);
+    const uint64_t bothReplies = 2 * s3gFrame({0x81, 0, 0, 0, 0}).size();
+    ASSERT_TRUE(waitFor([&] { return harness.sim().counters().bytesOut >= bothReplies; }, 5000));
     S3GReply reply = driver.sendQuery(s3gFrame({0x00, 0x28, 0x00}));
     ASSERT_TRUE(reply.isSuccess());
     EXPECT_EQ(reply.readInt16(), 706);
@@ -110,7 +123,7 @@ TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
 
 class DriverOverSim : public ::testing::Test {
 protected:
-    void open(SimHarness& harness, const PrinterTiming& timing = fastTiming())
+    void open(SimHarness& harness, const PrinterTiming& timing = patientTiming())
     {
         quietPrinterIo();
         driver = std::make_unique<VornKordoSailfish>(&owner, timing);
@@ -121,6 +134,11 @@ protected:
     {
         QObject::connect(&owner, &VornMachineThread::updateMachineTypeFor, &owner,
                          [this](int code) { codes.push_back(code); }, Qt::DirectConnection);
+    }
+    // The printer may read the last frames of an exchange after the driver gave up on them.
+    static bool framesReach(SimHarness& harness, size_t count)
+    {
+        return waitFor([&] { return harness.sim().frames().size() >= count; }, 5000);
     }
     static int framesWith(SimHarness& harness, int cmd)
     {
@@ -165,16 +183,18 @@ TEST_F(DriverOverSim, ResendsByReplyStatus)
         {"corrupt-reply-crc", 5, ReplyStatus::NoReply, 1, ReplyStatus::NoReply},
     };
     for (const Case& c : cases) {
+        const bool answered = std::string(c.spec).find("reply:") == 0 || !*c.spec;
         for (bool query : {false, true}) {
             SimHarness harness;
-            open(harness);
+            open(harness, answered ? patientTiming() : fastTiming());
             if (*c.spec)
                 harness.sim().addFault(fault(std::string(c.spec).find("reply:") == 0 ? std::string("at:1:") + c.spec
                                                                                         : std::string("every:1:") + c.spec));
             const QByteArray frame = query ? s3gFrame({0x02}) : s3gFrame({0x86, 0x01});
             const S3GReply reply = driver->transact(frame, 5, query);
-            EXPECT_EQ(harness.sim().frames().size(), static_cast<size_t>(query ? c.querySends : c.actionSends))
-                << c.spec << (query ? " query" : " action");
+            const size_t sends = static_cast<size_t>(query ? c.querySends : c.actionSends);
+            framesReach(harness, sends);
+            EXPECT_EQ(harness.sim().frames().size(), sends) << c.spec << (query ? " query" : " action");
             EXPECT_EQ(reply.status(), query ? c.queryResult : c.actionResult) << c.spec << (query ? " query" : " action");
         }
     }
@@ -192,7 +212,7 @@ TEST_F(DriverOverSim, UnsupportedAnswerToCommand0BIsNotResent)
 TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness);
+    open(harness, fastTiming());
     harness.sim().addFault(fault("every:1:noise:3000"));
     QElapsedTimer clock;
     clock.start();
@@ -202,6 +222,7 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
     // later attempt can complete with that reply; what matters is that the thread is let go.
     EXPECT_TRUE(status == ReplyStatus::NoReply || status == ReplyStatus::Success) << int(status);
     if (status == ReplyStatus::NoReply) {
+        framesReach(harness, 5);
         EXPECT_EQ(harness.sim().frames().size(), 5u);
     }
     EXPECT_LT(clock.elapsed(), 5 * 2 * 150 + 500);
@@ -215,6 +236,7 @@ TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
     harness.sim().addFault(fault("at:1:trickle:20:40"));
     QElapsedTimer clock;
     clock.start();
+    driver->setReadTimeout(fastTiming().readTimeoutMs);
     const S3GReply reply = driver->sendQuery(s3gFrame({0x02}));
     EXPECT_EQ(reply.status(), ReplyStatus::NoReply);
     EXPECT_GE(clock.elapsed(), 280);
@@ -243,14 +265,19 @@ TEST_F(DriverOverSim, HandshakeTries)
         const char* version;
         bool ok;
         int tries;
+        int readMs; // the silent tries wait this long each
     };
-    const Case cases[] = {{"706", true, 1}, {"0", false, 3}, {"silent", false, 3}, {"late:2", true, 3}};
+    const Case cases[] = {
+        {"706", true, 1, 2000}, {"0", false, 3, 2000}, {"silent", false, 3, 150}, {"late:2", true, 3, 600}};
     for (const Case& c : cases) {
         psim::SimConfig cfg;
         cfg.version = c.version;
         SimHarness harness("Vorn", cfg);
-        open(harness);
+        PrinterTiming timing = fastTiming();
+        timing.handshakeReadTimeoutMs = c.readMs;
+        open(harness, timing);
         EXPECT_EQ(driver->handshake(), c.ok) << c.version;
+        framesReach(harness, static_cast<size_t>(c.tries));
         EXPECT_EQ(framesWith(harness, 0x00), c.tries) << c.version;
         if (c.ok) {
             EXPECT_EQ(driver->versionMajor, 7);
@@ -355,8 +382,10 @@ TEST_F(DriverOverSim, CancelWaitsTheTypesInterval)
         double minGapMs;
         double maxGapMs;
     };
-    const Case cases[] = {{"one second", 1, 950, 1600}, {"zero", 0, 0, 300}, {"negative", -3, 0, 300},
-                          {"no type", 99, 0, 300}};
+    // The bounds tell one wait of the interval from none and from two, with room for a busy
+    // machine; the printer's answers are waited for, so the gap holds the whole wait.
+    const Case cases[] = {{"one second", 1, 950, 1950}, {"zero", 0, 0, 950}, {"negative", -3, 0, 950},
+                          {"no type", 99, 0, 950}};
     for (const Case& c : cases) {
         TempAppTree tree;
         writeTestMachines(tree, c.interval == 99 ? "Absent Type" : "Slow Cancel", c.interval == 99 ? 1 : c.interval);
