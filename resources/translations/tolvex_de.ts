@@ -468,7 +468,7 @@ Profil: %2</translation>
     </message>
     <message>
         <source>The slicer failed with exit code %1.</source>
-        <translation>Der Slicer ist mit dem Rückgabewert %1 gescheitert.</translation>
+        <translation>Der Slicer endete mit dem Fehlercode %1.</translation>
     </message>
     <message>
         <source>The slicer wrote no G-code.</source>
@@ -808,7 +808,7 @@ Profil: %2</translation>
 Failed: the repair program ended with exit code %1.</source>
         <translation>
 
-Fehlgeschlagen: Das Reparaturprogramm endete mit dem Rückgabewert %1.</translation>
+Fehlgeschlagen: Das Reparaturprogramm endete mit dem Fehlercode %1.</translation>
     </message>
     <message>
         <source>
@@ -1406,7 +1406,7 @@ Fertig</translation>
     </message>
     <message>
         <source>Slic3r failed with exit code %1.</source>
-        <translation>Slic3r ist mit dem Rückgabewert %1 gescheitert.</translation>
+        <translation>Slic3r endete mit dem Fehlercode %1.</translation>
     </message>
     <message>
         <source>Slic3r wrote no G-code.</source>
@@ -1623,7 +1623,7 @@ Fertig</translation>
     </message>
     <message>
         <source>gpx failed with exit code %1</source>
-        <translation>gpx ist mit dem Rückgabewert %1 gescheitert</translation>
+        <translation>gpx endete mit dem Fehlercode %1</translation>
     </message>
     <message>
         <source>no current machine type</source>
