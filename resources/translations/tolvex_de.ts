@@ -478,6 +478,10 @@ Profil: %2</translation>
         <source>Slicing failed</source>
         <translation>Slicen fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>%p%</source>
+        <translation>%p %</translation>
+    </message>
 </context>
 <context>
     <name>GenerateGCodeFileDialogWithSlice3r</name>
@@ -544,6 +548,10 @@ Profil: %2</translation>
     <message>
         <source>no temporary file</source>
         <translation>keine temporäre Datei</translation>
+    </message>
+    <message>
+        <source>%p%</source>
+        <translation>%p %</translation>
     </message>
 </context>
 <context>
@@ -988,6 +996,10 @@ Fertig</translation>
     <message>
         <source>finished</source>
         <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>%p%</source>
+        <translation>%p %</translation>
     </message>
 </context>
 <context>
@@ -1591,6 +1603,10 @@ Fertig</translation>
     <message>
         <source>Downloading new version...</source>
         <translation>Neue Version wird heruntergeladen …</translation>
+    </message>
+    <message>
+        <source>%p%</source>
+        <translation>%p %</translation>
     </message>
 </context>
 <context>
