@@ -58,9 +58,9 @@
 namespace {
 
 // Qt's own English texts of its dialogs and standard buttons.
-const char* const qtEnglish[] = { "Look in:", "File name:", "Files of type:", "Open", "Save", "Cancel", "Yes", "No",
-    "Close", "Back", "Forward", "Parent Directory", "Create New Folder", "List View", "Detail View", "Size", "Type",
-    "Date Modified", "Apply", "Show Details..." };
+const char* const qtEnglish[] = {"Look in:", "File name:", "Files of type:", "Open", "Save", "Cancel", "Yes", "No",
+                                 "Close", "Back", "Forward", "Parent Directory", "Create New Folder", "List View",
+                                 "Detail View", "Size", "Type", "Date Modified", "Apply", "Show Details..."};
 
 // What a person reads: rich text as plain text, without the mnemonic marks.
 QString plain(const QString& shown)
@@ -98,8 +98,8 @@ QList<QRegularExpression> englishPatterns()
             for (QString& piece : pieces)
                 piece = QRegularExpression::escape(piece);
             const QString pattern = pieces.join(QLatin1String(".*"));
-            patterns << QRegularExpression(
-                QRegularExpression::anchoredPattern(pattern), QRegularExpression::DotMatchesEverythingOption);
+            patterns << QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                           QRegularExpression::DotMatchesEverythingOption);
         }
     }
     return patterns;
@@ -207,10 +207,10 @@ protected:
     {
         ShellTest::SetUp();
         ASSERT_EQ(QLocale::system().name(), "de_DE");
-        useTree({ "media", "machine", "examples", "tools" });
+        useTree({"media", "machine", "examples", "tools"});
         // Both translators as start-up installs them; Qt's comes from qttranslations5-l10n.
-        ASSERT_TRUE(installTranslator(
-            qtTranslator, "qt_", QLocale::system().name(), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+        ASSERT_TRUE(installTranslator(qtTranslator, "qt_", QLocale::system().name(),
+                                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
         ASSERT_TRUE(installTranslator(ownTranslator, "tolvex_", QLocale::system().name(), mediaDirPath()));
         english = englishPatterns();
         ASSERT_GT(english.size(), 200);
@@ -274,8 +274,8 @@ protected:
         EXPECT_TRUE(cut.isEmpty()) << "too long for their place: " << qPrintable(cut.join(" | "));
         seen << texts;
         // The 3D view draws with OpenGL, which only the screen holds; widgets draw afresh.
-        const QPixmap picture
-            = shown == window.get() ? QGuiApplication::primaryScreen()->grabWindow(shown->winId()) : shown->grab();
+        const QPixmap picture = shown == window.get() ? QGuiApplication::primaryScreen()->grabWindow(shown->winId())
+                                                      : shown->grab();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
     }
 
@@ -284,8 +284,8 @@ protected:
     {
         QTimer::singleShot(0, [check] {
             QWidget* modal = nullptr;
-            const bool opened
-                = QTest::qWaitFor([&modal] { return (modal = QApplication::activeModalWidget()); }, 10000);
+            const bool opened =
+                QTest::qWaitFor([&modal] { return (modal = QApplication::activeModalWidget()); }, 10000);
             EXPECT_TRUE(opened);
             if (opened)
                 check(modal);
@@ -329,11 +329,16 @@ TEST_F(GermanInterface, MenusToolBarPanelsAndPrintStrip)
     QStringList titles;
     for (QAction* entry : bar->actions())
         titles << entry->text();
-    EXPECT_EQ(titles, QStringList({ "Datei", "Bearbeiten", "Ansicht", "Gerät", "Werkzeug", "Hilfe" }));
-    const QList<QMenu*> menus = { findMenu(window.get(), "menuFile"), findMenu(window.get(), "menuExamples"),
-        findMenu(window.get(), "menuEdit"), findMenu(window.get(), "menuView"), findMenu(window.get(), "menuDevice"),
-        findMenu(window.get(), "menuSelect_Type_of_Device"), findMenu(window.get(), "menuTool"),
-        findMenu(window.get(), "menuSlicer"), findMenu(window.get(), "menuHelp") };
+    EXPECT_EQ(titles, QStringList({"Datei", "Bearbeiten", "Ansicht", "Gerät", "Werkzeug", "Hilfe"}));
+    const QList<QMenu*> menus = {findMenu(window.get(), "menuFile"),
+                                 findMenu(window.get(), "menuExamples"),
+                                 findMenu(window.get(), "menuEdit"),
+                                 findMenu(window.get(), "menuView"),
+                                 findMenu(window.get(), "menuDevice"),
+                                 findMenu(window.get(), "menuSelect_Type_of_Device"),
+                                 findMenu(window.get(), "menuTool"),
+                                 findMenu(window.get(), "menuSlicer"),
+                                 findMenu(window.get(), "menuHelp")};
     QStringList shortcuts;
     for (QMenu* menu : menus) {
         ASSERT_NE(menu, nullptr);
@@ -349,22 +354,24 @@ TEST_F(GermanInterface, MenusToolBarPanelsAndPrintStrip)
     EXPECT_TRUE(shortcuts.contains("Strg+N")) << qPrintable(shortcuts.join(" "));
     EXPECT_TRUE(shortcuts.contains("Entf")) << qPrintable(shortcuts.join(" "));
     EXPECT_EQ(entryTexts(findMenu(window.get(), "menuHelp")),
-        QStringList({ "Benutzerhandbuch", "Online-Hilfe", "Nach Updates suchen", "Über" }));
+              QStringList({"Benutzerhandbuch", "Online-Hilfe", "Nach Updates suchen", "Über"}));
 
     QStringList tips;
     for (QAction* button : window->findChild<QToolBar*>("mainToolBar")->actions()) {
         if (!button->isSeparator())
             tips << button->toolTip();
     }
-    EXPECT_EQ(tips,
-        QStringList({ "Hinzufügen", "Einstellungen", "Exportieren", "Ansicht", "Verschieben", "Skalieren", "Drehen",
-            "Objekt" }));
+    EXPECT_EQ(tips, QStringList({"Hinzufügen", "Einstellungen", "Exportieren", "Ansicht", "Verschieben", "Skalieren",
+                                 "Drehen", "Objekt"}));
 
     const struct {
         const char* action;
         const char* name;
-    } modes[] = { { "actionView", "panel_view" }, { "actionMove", "panel_move" }, { "actionScale", "panel_scale" },
-        { "actionTurn", "panel_turn" }, { "actionObject", "panel_object" } };
+    } modes[] = {{"actionView", "panel_view"},
+                 {"actionMove", "panel_move"},
+                 {"actionScale", "panel_scale"},
+                 {"actionTurn", "panel_turn"},
+                 {"actionObject", "panel_object"}};
     view->scene()->selectAll();
     for (const auto& mode : modes) {
         findAction(window.get(), mode.action)->trigger();
@@ -389,7 +396,7 @@ TEST_F(GermanInterface, MenusToolBarPanelsAndPrintStrip)
     const struct {
         int code;
         const char* state;
-    } states[] = { { -1, "Slicen" }, { 0, "Läuft" }, { 1, "Pause" }, { 3, "Fertig" } };
+    } states[] = {{-1, "Slicen"}, {0, "Läuft"}, {1, "Pause"}, {3, "Fertig"}};
     for (const auto& state : states) {
         strip->processOnlinePrint(state.code);
         EXPECT_EQ(strip->findChild<QLabel*>("tlProgressInfo")->text(), state.state);
@@ -404,10 +411,10 @@ TEST_F(GermanInterface, SlicingDialogs)
     openWindow();
     // A custom profile, so the settings dialog can show its custom-profile part too.
     ASSERT_TRUE(QDir().mkpath(profilesDirPath() + "Mein Profil"));
-    ASSERT_TRUE(QFile::copy(
-        slicerConfigDirPath() + "vuviduvuri-standard-pla.config", profilesDirPath() + "Mein Profil/vuviduvuri.config"));
+    ASSERT_TRUE(QFile::copy(slicerConfigDirPath() + "vuviduvuri-standard-pla.config",
+                            profilesDirPath() + "Mein Profil/vuviduvuri.config"));
 
-    for (const char* type : { "Vorn Duo", "Vorn Solo" }) {
+    for (const char* type : {"Vorn Duo", "Vorn Solo"}) {
         MachineConfigRegistry::instance()->configFor(type);
         MachineConfigRegistry::instance()->setCurrentType(type);
         GCodeGeneratorDialog settings(0, window.get());
@@ -493,8 +500,8 @@ TEST_F(GermanInterface, ShellDialogsMessagesAndQtDialogs)
     bool updateChecked = false;
     onNextModal([this, &updateChecked](QWidget* dialog) {
         QMessageBox* box = nullptr;
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return (box = dialog->findChild<QMessageBox*>()) && box->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = dialog->findChild<QMessageBox*>()) && box->isVisible(); },
+                                    10000));
         inspect(dialog, "update_check");
         inspect(box, "update_check_failed");
         EXPECT_TRUE(box->text().contains("Update-Server")) << qPrintable(box->text());
@@ -509,7 +516,7 @@ TEST_F(GermanInterface, ShellDialogsMessagesAndQtDialogs)
     // Neither a browser nor a viewer can be started: each says so in a box.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(tree->path() + "no-programs"));
-    for (const char* variable : { "BROWSER", "DEFAULT_BROWSER" })
+    for (const char* variable : {"BROWSER", "DEFAULT_BROWSER"})
         qunsetenv(variable);
     inspectNextModal("online_help_failed");
     findAction(window.get(), "actionHelp")->trigger();
@@ -543,7 +550,7 @@ TEST_F(GermanInterface, ShellDialogsMessagesAndQtDialogs)
     });
     window->close();
     buttons.sort();
-    EXPECT_EQ(buttons, QStringList({ "Ja", "Nein" }));
+    EXPECT_EQ(buttons, QStringList({"Ja", "Nein"}));
     EXPECT_TRUE(window->isVisible());
 
     EXPECT_TRUE(seen.contains("Suchen in:")) << qPrintable(seen.join(" | "));
