@@ -1,5 +1,6 @@
 #include "JsonRead.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cmath>
 #include <limits>
@@ -70,7 +71,7 @@ bool parseJsonBytes(const QByteArray& bytes, rapidjson::Document& doc, QString* 
     doc.Parse(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (doc.HasParseError()) {
         if (error)
-            *error = QStringLiteral("%1 at offset %2")
+            *error = QCoreApplication::translate("JsonRead", "%1 at offset %2")
                          .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError())))
                          .arg(doc.GetErrorOffset());
         doc.SetNull();

@@ -6,6 +6,7 @@
 #include "SlicerAddress.h"
 #include "SlicerProfile.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 
 using namespace GCodeLineParts;
@@ -72,7 +73,7 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     };
     GCodeLineReader reader(gcodePath);
     if (!reader.isOpen())
-        return fail(QStringLiteral("cannot read the slicer's G-code %1").arg(gcodePath));
+        return fail(QCoreApplication::translate("GCodeWriter", "cannot read the slicer's G-code %1").arg(gcodePath));
     QSaveFile file(target);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -115,7 +116,7 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     }
     if (reader.failed()) {
         file.cancelWriting();
-        return fail(QStringLiteral("read error in %1").arg(gcodePath));
+        return fail(QCoreApplication::translate("GCodeWriter", "read error in %1").arg(gcodePath));
     }
     out += '\n';
     for (const QString& l : endLines)

@@ -88,7 +88,7 @@ bool GenerateGCodeFileDialog::startSlicing()
     }
     if (!isNonEmptyFile(bundlePath) || !isNonEmptyFile(profilePath)) {
         fail(tr("The plate or the slicer profile is missing."),
-             QStringLiteral("plate: %1\nprofile: %2").arg(bundlePath, profilePath));
+             tr("plate: %1\nprofile: %2").arg(bundlePath, profilePath));
         return false;
     }
     if (gcodePath.isEmpty()) {

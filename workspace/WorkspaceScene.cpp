@@ -26,7 +26,7 @@ using namespace irr;
 
 namespace {
 
-const char* kNoOpenGl = "3D view unavailable: OpenGL could not be initialised";
+const char* kNoOpenGl = QT_TRANSLATE_NOOP("WorkspaceScene", "3D view unavailable: OpenGL could not be initialised");
 
 void tellNoOpenGlOnce()
 {
@@ -34,7 +34,8 @@ void tellNoOpenGlOnce()
     if (told)
         return;
     told = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tolvex"), QString::fromLatin1(kNoOpenGl));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tolvex"),
+                                QCoreApplication::translate("WorkspaceScene", kNoOpenGl));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,31 @@ TEST(NumberFormat, PrintfGInTheCLocale)
         EXPECT_EQ(formatG(c.first), QString(c.second)) << c.second;
         EXPECT_EQ(formatGStd(c.first), c.second);
     }
+}
+
+TEST(NumberFormat, ShownNumbersFollowTheUsersLocaleWithoutGroups)
+{
+    const struct {
+        const char* locale;
+        double value;
+        char format;
+        int precision;
+        const char* shown;
+    } cases[] = {
+        {"C", 12.5, 'f', 1, "12.5"},          {"de_DE", 12.5, 'f', 1, "12,5"},
+        {"de_DE", 1234.56, 'f', 2, "1234,56"}, {"en_US", 1234.5, 'g', 6, "1234.5"},
+        {"de_DE", -0.25, 'f', 2, "-0,25"},     {"de_DE", 20, 'f', 1, "20,0"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.locale));
+        EXPECT_EQ(formatShown(c.value, c.format, c.precision), QString(c.shown)) << c.locale << " " << c.shown;
+    }
+    QLocale::setDefault(before);
+    // Files never follow it.
+    QLocale::setDefault(QLocale("de_DE"));
+    EXPECT_EQ(formatG(12.5), QString("12.5"));
+    QLocale::setDefault(before);
 }
 
 TEST(PrettyJsonWriter, GoldenText)
