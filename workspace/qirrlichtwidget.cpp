@@ -7,10 +7,31 @@
 #include "WorkspaceScene.h"
 #include "moveActionPanel.h"
 
+#include <tolvex_config.h>
+
+#include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The display's refresh period; 60 Hz when the screen reports none or a strange one.
+qint64 refreshIntervalNs()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    qreal rate = screen ? screen->refreshRate() : 0;
+    if (!(rate >= 20 && rate <= 500))
+        rate = 60;
+    return qint64(1e9 / rate);
+}
+
+} // namespace
 
 QIrrlichtWidget::QIrrlichtWidget(QWidget* parent)
     : QWidget(parent)
@@ -19,7 +40,6 @@ QIrrlichtWidget::QIrrlichtWidget(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     connect(this, SIGNAL(updateIrrlicht()), this, SLOT(autoUpdateIrrlicht()));
-    startTimer(0, Qt::CoarseTimer);
 }
 
 QIrrlichtWidget::~QIrrlichtWidget()
@@ -53,16 +73,48 @@ void QIrrlichtWidget::init()
                            static_cast<QWidget*>(objectPanel)})
         panel->hide();
     moved = false;
+    intervalNs = refreshIntervalNs();
+    workspace->setChangeHook([this] { requestFrame(); });
+    requestFrame();
+}
+
+void QIrrlichtWidget::requestFrame()
+{
+    if (!workspace || frameTimer.isActive())
+        return;
+    qint64 waitNs = 0;
+    if (sinceLastFrame.isValid())
+        waitNs = std::max<qint64>(0, intervalNs - sinceLastFrame.nsecsElapsed());
+    frameTimer.start(int((waitNs + 999999) / 1000000), Qt::PreciseTimer, this);
 }
 
 void QIrrlichtWidget::autoUpdateIrrlicht()
 {
-    if (workspace)
-        workspace->render();
+    if (!workspace)
+        return;
+    // This frame shows every change asked for so far.
+    frameTimer.stop();
+    sinceLastFrame.start();
+    workspace->render();
+    ++frameCount;
+#if TOLVEX_TEST_HOOKS
+    // Lets a benchmark count frames from outside; an idle view writes nothing.
+    if (frameCount % 10 == 0)
+        qDebug().noquote() << QStringLiteral("3D view frame %1 at %2 ms")
+                                  .arg(frameCount)
+                                  .arg(QDateTime::currentMSecsSinceEpoch());
+#endif
+    if (workspace->wantsAnotherFrame())
+        requestFrame();
 }
 
 void QIrrlichtWidget::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() != frameTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    frameTimer.stop();
     if (workspace)
         emit updateIrrlicht();
     event->accept();

@@ -57,9 +57,13 @@ echo "main window: $window"
 [[ $window == *" max=1600x900"* ]] || fail "maximum size: $window"
 [[ $window == *" geometry=1600x900+0+0"* ]] || fail "geometry: $window"
 
-sleep 1
-import -window root "$out/tolvex-main.png"
-read -r width height colours < <(identify -format '%w %h %k\n' "$out/tolvex-main.png")
+# The 3D view draws its first frames once the device is up; wait for a full picture.
+for _ in $(seq 300); do
+  import -window root "$out/tolvex-main.png"
+  read -r width height colours < <(identify -format '%w %h %k\n' "$out/tolvex-main.png")
+  [ "$colours" -ge 16 ] && break
+  sleep 0.1
+done
 [ "$width" = 1600 ] && [ "$height" = 900 ] || fail "screenshot is ${width}x${height}"
 [ "$colours" -ge 16 ] || fail "screenshot has only $colours colours"
 
