@@ -122,6 +122,7 @@ TEST_F(GlViewTest, ShadersCompileAndTheFourMaterialsLookDifferent)
 
 TEST_F(GlViewTest, GridShowsAndAClickShowsTheSelectedColour)
 {
+    ASSERT_TRUE(settled()); // the camera stands where the start frames put it
     const QPoint centre = project({0, 0, 0});
     const QRgb withGrid = frame().pixel(centre);
     const QRgb without = redrawn([&] { s()->grid()->setVisible(false); }).pixel(centre);
