@@ -60,7 +60,8 @@ void QIrrlichtWidget::init()
     // Native painting: Qt must not paint over what OpenGL draws.
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
-    workspace = new WorkspaceScene(static_cast<unsigned long>(winId()));
+    deviceWindow = winId();
+    workspace = new WorkspaceScene(static_cast<unsigned long>(deviceWindow));
     workspace->createDevice(width(), height());
     workspace->resize(0, 0, width(), height());
     viewPanel = new ViewActionPanel(workspace, this);
@@ -92,8 +93,13 @@ void QIrrlichtWidget::autoUpdateIrrlicht()
 {
     if (!workspace)
         return;
-    // This frame shows every change asked for so far.
     frameTimer.stop();
+    // The device draws into the native window it was made on. Hidden there is nothing to
+    // see (showing exposes and draws again); a window Qt has destroyed, as on a close
+    // while the program starts, must not be drawn into at all.
+    if (!isVisible() || internalWinId() != deviceWindow)
+        return;
+    // This frame shows every change asked for so far.
     sinceLastFrame.start();
     workspace->render();
     ++frameCount;

@@ -73,4 +73,5 @@ private:
     QElapsedTimer sinceLastFrame;
     qint64 intervalNs = 1000000000 / 60;
     quint64 frameCount = 0;
+    WId deviceWindow = 0;
 };

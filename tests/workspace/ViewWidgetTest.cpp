@@ -235,3 +235,17 @@ TEST_F(ViewFrameTest, ArrowsMadeAfterTheSceneIsDrawnGetAFrameOfTheirOwn)
     EXPECT_EQ(m->arrow(1), nullptr);
     EXPECT_FALSE(s->wantsAnotherFrame());
 }
+
+TEST_F(ViewFrameTest, AHiddenViewDrawsNothingAndDrawsAgainWhenShown)
+{
+    view->hide();
+    const quint64 hidden = view->framesDrawn();
+    ASSERT_TRUE(s->loadModel(cubeFile("a.stl", {0, 0, 0}, {10, 10, 10})));
+    s->setCameraView(int(CameraViewMode::Front));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view->framesDrawn(), hidden);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->framesDrawn() > hidden; }, 10000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(s->cameraAnimator()->viewMode(), int(CameraViewMode::Idle));
+}
