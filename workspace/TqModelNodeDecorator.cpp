@@ -86,16 +86,30 @@ TqModelNodeDecorator::~TqModelNodeDecorator()
         arc->drop();
 }
 
+void TqModelNodeDecorator::changed() const
+{
+    if (changeHook)
+        changeHook();
+}
+
 void TqModelNodeDecorator::setSelected(bool on)
 {
     selected = on;
     applyMaterial();
+    changed();
 }
 
 void TqModelNodeDecorator::setExtruder(int index)
 {
     extruderIndex = index;
     applyMaterial();
+    changed();
+}
+
+void TqModelNodeDecorator::setOverlayMode(WorkspaceMode mode)
+{
+    overlay = mode;
+    changed();
 }
 
 QString TqModelNodeDecorator::name() const
@@ -114,18 +128,21 @@ void TqModelNodeDecorator::setPosition(const core::vector3df& p)
 {
     modelNode->setPosition(p);
     modelNode->updateAbsolutePosition();
+    changed();
 }
 
 void TqModelNodeDecorator::setRotation(const core::vector3df& r)
 {
     modelNode->setRotation(r);
     modelNode->updateAbsolutePosition();
+    changed();
 }
 
 void TqModelNodeDecorator::setScale(const core::vector3df& s)
 {
     modelNode->setScale(s);
     modelNode->updateAbsolutePosition();
+    changed();
 }
 
 core::aabbox3df TqModelNodeDecorator::worldBox() const
@@ -267,8 +284,16 @@ void TqModelNodeDecorator::hideArrows()
         if (node) {
             node->remove();
             node = nullptr;
+            arrowsChanged = true;
         }
     }
+}
+
+bool TqModelNodeDecorator::takeArrowChange()
+{
+    const bool was = arrowsChanged;
+    arrowsChanged = false;
+    return was;
 }
 
 void TqModelNodeDecorator::showMoveArrows(const core::vector3df& p)
@@ -285,6 +310,7 @@ void TqModelNodeDecorator::showMoveArrows(const core::vector3df& p)
             if (arrows[axis]) {
                 arrows[axis]->remove();
                 arrows[axis] = nullptr;
+                arrowsChanged = true;
             }
             continue;
         }
@@ -298,8 +324,12 @@ void TqModelNodeDecorator::showMoveArrows(const core::vector3df& p)
             arrows[axis] = sceneManager->addMeshSceneNode(mesh->getMesh(0), nullptr, -1);
             arrows[axis]->setRotation(turn[axis]);
             arrows[axis]->setPosition(core::vector3df(0, 0, 3));
+            arrowsChanged = true;
         }
-        arrows[axis]->setScale(core::vector3df(1, value[axis] / 100, 1));
+        const core::vector3df length(1, value[axis] / 100, 1);
+        if (arrows[axis]->getScale() != length)
+            arrowsChanged = true;
+        arrows[axis]->setScale(length);
         arrows[axis]->getMaterial(0) = material;
         const f32 shown = axis == 0 ? -p.X : value[axis];
         core::vector3df end(axis == 0 ? p.X : 0, axis == 1 ? p.Y : 0, axis == 2 ? p.Z : 1);
