@@ -47,7 +47,9 @@ TEST(SceneBuilder, RepairCountsAndParts) {
       {"two pieces", {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}}, 0, 2, 3},
       {"a quad face is skipped", {{0, 1, 2, 3}, {4, 5, 6}}, 1, 1, 1},
       {"a line is skipped", {{0, 1}, {0, 1, 2}}, 1, 1, 1},
-      {"repeated corner added detached", {{0, 1, 2}, {0, 0, 1}}, 1, 1, 2},
+      {"repeated corner on a used edge is left out", {{0, 1, 2}, {0, 0, 1}}, 1, 1, 1},
+      {"repeated corner on fresh points is left out", {{4, 4, 5}, {0, 1, 2}}, 1, 1, 1},
+      {"three equal corners are left out", {{6, 6, 6}}, 1, 1, 0},
       {"third face on an edge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, 1, 1, 3},
   };
   for (const auto& c : cases) {
@@ -110,7 +112,8 @@ TEST(HostileBundles, ReadCleanly) {
     bool throws;
   } cases[] = {{"longname.zarth", false},     {"hugesize.zarth", false},   {"crc_mismatch.zarth", false},
                {"corrupt_mesh.zarth", false}, {"corrupt_manifest.zarth", true}, {"truncated.zarth", true},
-               {"dup_entry.zarth", false},    {"notzip.zarth", true},      {"prefixed_empty.zarth", true}};
+               {"dup_entry.zarth", false},    {"notzip.zarth", true},      {"prefixed_empty.zarth", true},
+               {"sliver.zarth", false}};
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     Zarth bundle;
@@ -133,7 +136,8 @@ TEST(HostileBundles, ReadCleanly) {
 }
 
 TEST(HostileMeshes, ImportCleanly) {
-  for (const char* name : {"empty.stl", "zero_facets.stl", "cube_degen.stl", "cube_fin.stl", "bowtie.stl"}) {
+  for (const char* name :
+       {"empty.stl", "zero_facets.stl", "cube_degen.stl", "cube_fin.stl", "bowtie.stl", "sliver.stl"}) {
     EXPECT_NO_THROW(Mesh::fromFileName(fixture(name), name)) << name;
   }
   const std::vector<char> junk(1000, '\x7f');

@@ -9,6 +9,10 @@ import struct
 import sys
 import zipfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_meshes import sliver  # noqa: E402
+
 NAMESPACE = "http://fabrikor.invalid/ns/zarth.0.1.1.1"
 
 CORNERS = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
@@ -63,6 +67,14 @@ def write_zip(path, entries, compress=zipfile.ZIP_DEFLATED):
 
 def simple(path, text, extra=()):
     write_zip(path, [("cube.stl", CUBE), ("manifest.json", text)] + list(extra))
+
+
+def sliver_stl():
+    """The one facet of gen_meshes.sliver as a binary STL."""
+    out = b"gen_bundles fixture".ljust(80, b"\0") + struct.pack("<I", 1) + struct.pack("<3f", 0, 0, 1)
+    for p in sliver():
+        out += struct.pack("<3f", *p)
+    return out + b"\0\0"
 
 
 def patch_sizes(path, entry, size):
@@ -173,6 +185,9 @@ def main():
                                                                    ("cube.stl", IDENTITY, "plastic A")]))],
               zipfile.ZIP_STORED)
     patch_sizes(path("hugesize.zarth"), "huge.stl", 0x80000000)
+
+    # A facet whose corners the importer joins into a face with a repeated corner.
+    simple(path("sliver.zarth"), manifest([("sliver.stl", IDENTITY, "plastic B")]), [("sliver.stl", sliver_stl())])
 
 
 if __name__ == "__main__":

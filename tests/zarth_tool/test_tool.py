@@ -245,6 +245,18 @@ class Modes(ToolCase):
             source = [f for f in read_stl_file(fixture(name)) if len(set(f)) == 3]
             self.assertEqual(multiset(facets), multiset(source), name)
 
+    def test_sliver_facet_is_left_out(self):
+        # Its corners are joined into two points; the face is dropped like any degenerate one.
+        self.copy("sliver.stl")
+        self.copy("cube.stl")
+        self.expect(["-l", "sliver.stl", "-r", "cube.stl", "o.zarth"], 0, b"",
+                    b"warning: no triangles in STL sliver.stl\n")
+        self.expect(["--list-extruders", "o.zarth"], 0, b"left, right\n")
+        self.copy("sliver.zarth")
+        self.expect(["--list-extruders", "sliver.zarth"], 0, b"left\n")
+        self.expect(["--extract-left", "L.stl", "sliver.zarth"], 0)
+        self.assertEqual(self.read("L.stl"), SOLID_EMPTY)
+
     def test_bundles_extract_in_plate_coordinates(self):
         for name in ("plate.zarth", "mirrored.zarth", "longname.zarth", "twelve.zarth"):
             self.copy(name)
