@@ -126,13 +126,52 @@ TEST(HostileBundles, ReadCleanly) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(threw, c.throws) << c.file;
   }
+  std::vector<char> bytes;
+  EXPECT_TRUE(ZipReader(fixture("longname.zarth")).read(std::string(1996, 'L') + ".stl", bytes));
+  EXPECT_EQ(bytes.size(), 684u);
   testing::internal::CaptureStderr();
-  const ZipEntryMap entries = readZipEntries(fixture("longname.zarth"));
-  testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(entries.count(std::string(1996, 'L') + ".stl"));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(readZipEntries(fixture("hugesize.zarth")).count("huge.stl"), 0u);
+  EXPECT_FALSE(ZipReader(fixture("hugesize.zarth")).read("huge.stl", bytes));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading zip entry; skipping");
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(HostileBundles, OnlyEntriesAskedForAreInflated) {
+  // Three entries of 1.5 GiB of zeros that no instance refers to.
+  ZipReader zip(fixture("zipbomb.zarth"), 64 * 1024);
+  std::vector<char> bytes;
+  EXPECT_TRUE(zip.read("manifest.json", bytes));
+  EXPECT_TRUE(zip.read("cube.stl", bytes));
+  EXPECT_EQ(bytes.size(), 684u);
+  EXPECT_FALSE(zip.read("missing.stl", bytes));
+  EXPECT_THROW(zip.read("padding2.bin", bytes), IOError);
+
+  Zarth bundle;
+  bundle.read(fixture("zipbomb.zarth"));
+  ASSERT_EQ(bundle.instances().size(), 1u);
+  EXPECT_EQ(bundle.instances()[0].mesh()->triangles().size(), 12u);
+}
+
+TEST(HostileBundles, InflatingPastTheLimitFailsTheRead) {
+  // plate.zarth: cube.stl and small.stl of 684 bytes each, and the manifest.
+  const struct {
+    std::uint64_t limit;
+    int readBeforeFailure;  // of cube.stl, small.stl, manifest.json; 3 for no failure
+  } cases[] = {{0, 0}, {683, 0}, {684, 1}, {1368, 2}, {1 << 20, 3}};
+  for (const auto& c : cases) {
+    ZipReader zip(fixture("plate.zarth"), c.limit);
+    std::vector<char> bytes;
+    int read = 0;
+    try {
+      for (const char* name : {"cube.stl", "small.stl", "manifest.json"}) {
+        EXPECT_TRUE(zip.read(name, bytes)) << name;
+        ++read;
+      }
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.type, IOError::kOpenForReadFailed);
+      EXPECT_EQ(e.path, fixture("plate.zarth"));
+    }
+    EXPECT_EQ(read, c.readBeforeFailure) << "limit " << c.limit;
+  }
 }
 
 TEST(HostileMeshes, ImportCleanly) {
