@@ -1,9 +1,9 @@
 #include <map>
-#include <sstream>
 
 #include <json/json.h>
 
 #include "EntryNames.h"
+#include "StlWriting.h"
 #include "ZipEntries.h"
 #include "zarth/Zarth.h"
 
@@ -65,12 +65,7 @@ void Zarth::writeZarth(const std::string& path) const {
     const std::string name = uniqueEntryName(mesh->name(), taken);
     entryNames[mesh] = name;
     root["objects"][name] = Json::Value(Json::objectValue);
-    Zarth single;
-    single.addInstance(Instance(instance.mesh(), Transform(), Construction()));
-    std::ostringstream stl;
-    single.writeStlBinary(&stl);
-    const std::string bytes = stl.str();
-    entries[name] = std::vector<char>(bytes.begin(), bytes.end());
+    entries[name] = meshEntryStl(*mesh);
   }
 
   int i = 1;
