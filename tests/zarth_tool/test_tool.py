@@ -251,6 +251,16 @@ class Modes(ToolCase):
             source = [f for f in read_stl_file(fixture(name)) if len(set(f)) == 3]
             self.assertEqual(multiset(facets), multiset(source), name)
 
+    def test_large_model_round_trip(self):
+        # 48,000 triangles: large enough for the tool to prepare its heap for a big model.
+        self.copy("many_4000.stl", "m.stl")
+        self.expect(["-l", "m.stl", "m.zarth"], 0)
+        tooltest.zarthcheck(self.path("m.zarth"), 1)
+        self.expect(["--list-extruders", "m.zarth"], 0, b"left\n")
+        self.expect(["--extract-left", "L.stl", "m.zarth"], 0)
+        self.assertEqual(multiset(parse_ascii_stl(self.read("L.stl"), self)),
+                         multiset(read_stl_file(fixture("many_4000.stl"))))
+
     def test_sliver_facet_is_left_out(self):
         # Its corners are joined into two points; the face is dropped like any degenerate one.
         self.copy("sliver.stl")
