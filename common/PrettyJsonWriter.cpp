@@ -18,7 +18,9 @@ bool writePrettyJsonFile(const QString& path, const rapidjson::Value& value, QSt
     QByteArray text;
     if (!prettyJsonText(value, text)) {
         if (error)
-            *error = QStringLiteral("%1: the document holds a number JSON cannot carry").arg(path);
+            *error = QStringLiteral("%1: the document holds a number JSON cannot carry or nests deeper than %2 levels")
+                         .arg(path)
+                         .arg(kMaxJsonDepth);
         return false;
     }
     return writeFileAtomically(path, text, error);

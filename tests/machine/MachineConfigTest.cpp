@@ -87,6 +87,8 @@ TEST(MachineConfigLoading, AbsentInvalidAndMistypedMembersReadAsAbsent)
                 "begin_print": { "ormak_begin": [1, null, {}] } } })"},
         {"PID entries mistyped", R"({ "PID": ["x", 5], "axes": { "B": 7, "X": { "platform_length": true } } })"},
         {"empty PID", R"({ "PID": [] })"},
+        {"nested too deep", nestedJson(kMaxJsonDepth + 1)},
+        {"nested 200,000 deep", nestedJson(200000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
