@@ -70,7 +70,7 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
             *error = message;
         return false;
     };
-    GCodeLineReader reader(gcodePath);
+    GCodeLineReader reader(gcodePath, blockSize);
     if (!reader.isOpen())
         return fail(QStringLiteral("cannot read the slicer's G-code %1").arg(gcodePath));
     QSaveFile file(target);
@@ -93,9 +93,14 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
 
     std::string_view view;
     QByteArray line;
+    bool tooLong = false;
     while (writeOk && reader.nextLine(view)) {
         if (view.empty())
             continue;
+        if (view.size() > kLongestLine) {
+            tooLong = true;
+            break;
+        }
         // Most lines pass unchanged; only lines the rules may touch are copied.
         const bool mayChange = view.find("; ") != std::string_view::npos
             || (pauseIndex < heights().size() && view.front() == 'G');
@@ -113,9 +118,10 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
         if (out.size() >= kFlushSize)
             flush();
     }
-    if (reader.failed()) {
+    if (reader.failed() || tooLong) {
         file.cancelWriting();
-        return fail(QStringLiteral("read error in %1").arg(gcodePath));
+        return fail(tooLong ? QStringLiteral("a line of %1 is longer than 1 GiB").arg(gcodePath)
+                            : QStringLiteral("read error in %1").arg(gcodePath));
     }
     out += '\n';
     for (const QString& l : endLines)
