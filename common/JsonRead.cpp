@@ -77,6 +77,7 @@ public:
     explicit DepthLimitedHandler(rapidjson::Document& target) : doc(target) {}
 
     bool tooDeep() const { return depth > kMaxJsonDepth; }
+    bool tooBig() const { return numberTooBig; }
 
     bool Null() { return doc.Null(); }
     bool Bool(bool b) { return doc.Bool(b); }
@@ -84,7 +85,16 @@ public:
     bool Uint(unsigned i) { return doc.Uint(i); }
     bool Int64(int64_t i) { return doc.Int64(i); }
     bool Uint64(uint64_t i) { return doc.Uint64(i); }
-    bool Double(double d) { return doc.Double(d); }
+    // RapidJSON refuses most numbers beyond a double's range, but lets some through as
+    // infinity (1844674407370.5e300): those are refused here.
+    bool Double(double d)
+    {
+        if (!std::isfinite(d)) {
+            numberTooBig = true;
+            return false;
+        }
+        return doc.Double(d);
+    }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool copy) { return doc.RawNumber(str, length, copy); }
     bool String(const char* str, rapidjson::SizeType length, bool copy) { return doc.String(str, length, copy); }
     bool Key(const char* str, rapidjson::SizeType length, bool copy) { return doc.Key(str, length, copy); }
@@ -104,6 +114,7 @@ public:
 private:
     rapidjson::Document& doc;
     int depth = 0;
+    bool numberTooBig = false;
 };
 
 } // namespace
@@ -117,18 +128,20 @@ bool parseJsonBytes(const QByteArray& bytes, rapidjson::Document& doc, QString* 
     rapidjson::Reader reader;
     rapidjson::ParseResult result;
     bool tooDeep = false;
+    bool tooBig = false;
     auto parse = [&](rapidjson::Document& target) {
         DepthLimitedHandler handler(target);
         result = reader.Parse<rapidjson::kParseIterativeFlag>(input, handler);
         tooDeep = handler.tooDeep();
+        tooBig = handler.tooBig();
         return !result.IsError();
     };
     doc.Populate(parse);
     if (result.IsError()) {
         if (error) {
-            const QString why = tooDeep
-                ? QStringLiteral("nested deeper than %1 levels").arg(kMaxJsonDepth)
-                : QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+            const rapidjson::ParseErrorCode code = tooBig ? rapidjson::kParseErrorNumberTooBig : result.Code();
+            const QString why = tooDeep ? QStringLiteral("nested deeper than %1 levels").arg(kMaxJsonDepth)
+                                        : QString::fromUtf8(rapidjson::GetParseError_En(code));
             *error = QStringLiteral("%1 at offset %2").arg(why).arg(result.Offset());
         }
         doc.SetNull();

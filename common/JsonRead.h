@@ -43,7 +43,7 @@ inline QStringList jsonStringList(const rapidjson::Value& root, std::initializer
 constexpr int kMaxJsonDepth = 256;
 
 // Parses a UTF-8 file into doc, without recursion. False (doc then holds null) when the
-// file cannot be read, is not valid JSON or nests deeper than kMaxJsonDepth; error, when
-// given, says why.
+// file cannot be read, is not valid JSON, holds a number beyond a double's range or nests
+// deeper than kMaxJsonDepth; error, when given, says why.
 bool parseJsonFile(const QString& path, rapidjson::Document& doc, QString* error = nullptr);
 bool parseJsonBytes(const QByteArray& bytes, rapidjson::Document& doc, QString* error = nullptr);

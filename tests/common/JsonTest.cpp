@@ -233,4 +233,12 @@ TEST(JsonRead, ParseFailures)
     EXPECT_TRUE(doc.IsNull());
     EXPECT_TRUE(parseJsonBytes("{\"s\": \"\\u00e9\"}", doc));
     EXPECT_EQ(jsonString(doc, {"s"}), QString::fromUtf8("é"));
+    // Numbers beyond a double's range, however written, never enter a document as infinity.
+    for (const char* big : {"[1e400]", "[1844674407370.5e300]", "[-1844674407370.5e300]"}) {
+        SCOPED_TRACE(big);
+        EXPECT_FALSE(parseJsonBytes(big, doc, &error));
+        EXPECT_TRUE(doc.IsNull());
+        EXPECT_TRUE(error.startsWith("Number too big")) << error.toStdString();
+    }
+    EXPECT_TRUE(parseJsonBytes("[1.7976931348623157e308, 4.9e-324]", doc));
 }

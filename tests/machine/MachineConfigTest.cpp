@@ -89,6 +89,7 @@ TEST(MachineConfigLoading, AbsentInvalidAndMistypedMembersReadAsAbsent)
         {"empty PID", R"({ "PID": [] })"},
         {"nested too deep", nestedJson(kMaxJsonDepth + 1)},
         {"nested 200,000 deep", nestedJson(200000)},
+        {"number beyond a double", R"({ "axes": { "X": { "platform_length": 1844674407370.5e300 } } })"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
