@@ -6,7 +6,9 @@
 #include "SlicerAddress.h"
 #include "SlicerProfile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 using namespace GCodeLineParts;
 
@@ -81,7 +83,8 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     pauseIndex = 0;
     QByteArray out;
     constexpr int kFlushSize = 1 << 20;
-    out.reserve(kFlushSize + 4096);
+    // A small job needs no full flush buffer.
+    out.reserve(static_cast<int>(std::min<qint64>(kFlushSize, QFileInfo(gcodePath).size())) + 4096);
     bool writeOk = true;
     auto flush = [&] {
         if (file.write(out) != out.size())
