@@ -184,6 +184,12 @@ def generated(script):
         shutil.rmtree(folder)
 
 
+# Fixtures of the bundle library's tests that reproduce its mended faults: a facet whose
+# corners lie one float apart (the mesh kernel aborted on its repeated corner), and a
+# small bundle of unreferenced entries that inflate to 4.5 GiB.
+ZARTH_REPRODUCERS = {"sliver.stl", "sliver.zarth", "zipbomb.zarth"}
+
+
 def mesh_import(root):
     # The first byte picks the format (bit 0: OBJ) and the way in (bit 1: from a file).
     c = Corpus(root, "mesh_import")
@@ -192,14 +198,15 @@ def mesh_import(root):
             continue
         obj = name.endswith(".obj")
         for way in (0, 2):
-            c.seed("%s-%s" % ("file" if way else "memory", name), bytes([way | obj]) + data)
+            add = c.reproducer if name in ZARTH_REPRODUCERS else c.seed
+            add("%s-%s" % ("file" if way else "memory", name), bytes([way | obj]) + data)
     c.seed("memory-cube-ascii.stl", b"\x00" + ascii_stl(cube()))
 
 
 def bundle_read(root):
     c = Corpus(root, "bundle_read")
     for name, data in generated("gen_bundles.py").items():
-        c.seed(name, data)
+        (c.reproducer if name in ZARTH_REPRODUCERS else c.seed)(name, data)
 
 
 def main():
