@@ -14,7 +14,7 @@ class GCodeLineReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = std::size_t(1) << 20;
 
-    // blockSize: bytes asked of the file per read, and the buffer's first size.
+    // blockSize: the buffer's first size and its least growth; each read fills the room there is.
     explicit GCodeLineReader(const QString& path, std::size_t blockSize = kDefaultBlockSize);
 
     bool isOpen() const { return open; }
