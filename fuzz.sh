@@ -18,8 +18,10 @@ tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_TEST_PACKAGES
 if [ ! -f build-tests/CMakeCache.txt ]; then
   cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON -DTOLVEX_TEST_HOOKS=ON
 fi
-cmake --build build-tests --target tolvex_fuzz tolvex_fuzz_corpus -j"$(nproc)"
 fuzz=build-tests/fuzz
+mkdir -p "$fuzz"
+# Campaigns may start side by side: one builds at a time, the others wait for it.
+flock "$fuzz/.build-lock" cmake --build build-tests --target tolvex_fuzz tolvex_fuzz_corpus -j"$(nproc)"
 program=$fuzz/bin/fuzz_$name
 if [ ! -x "$program" ]; then
   echo "no fuzz target $name in $fuzz/bin:" $(ls "$fuzz/bin" 2>/dev/null | sed 's/^fuzz_//') >&2
