@@ -182,7 +182,8 @@ void GenerateGCodeFileDialog::gprocessExist()
     close();
 
     auto* result = new PreviewInfoDialog(machineConnected, parentWidget());
-    result->setStats(estimater.printTime(), estimater.leftLength(), estimater.rightLength());
+    result->setStats(estimater.printTime(), estimater.leftLength(), estimater.rightLength(),
+                     !estimater.readFailed());
     result->setStartEndGCode(startLines, endLines);
     result->setGCodeFile(QFileInfo(gcodePath));
     result->setJobFile(QFileInfo(QStringLiteral("OnlinePrint")));
