@@ -413,6 +413,10 @@ dieses Profils in Ihrem Texteditor.</translation>
         <source>read error in %1</source>
         <translation>Lesefehler in %1</translation>
     </message>
+    <message>
+        <source>a line of %1 is longer than 1 GiB</source>
+        <translation>eine Zeile in %1 ist länger als 1 GiB</translation>
+    </message>
 </context>
 <context>
     <name>GenerateGCodeFileDialog</name>
@@ -553,12 +557,20 @@ Profil: %2</translation>
         <source>%p%</source>
         <translation>%p %</translation>
     </message>
+    <message>
+        <source>Print time: no estimate could be made</source>
+        <translation>Druckzeit: Es konnte keine Schätzung erstellt werden</translation>
+    </message>
 </context>
 <context>
     <name>JsonRead</name>
     <message>
         <source>%1 at offset %2</source>
         <translation>%1 an Position %2</translation>
+    </message>
+    <message>
+        <source>nested deeper than %1 levels</source>
+        <translation>tiefer als %1 Ebenen verschachtelt</translation>
     </message>
 </context>
 <context>
@@ -880,8 +892,8 @@ Fertig</translation>
 <context>
     <name>PrettyJsonWriter</name>
     <message>
-        <source>%1: the document holds a number JSON cannot carry</source>
-        <translation>%1: Das Dokument enthält eine Zahl, die JSON nicht darstellen kann</translation>
+        <source>%1: the document holds a number JSON cannot carry or nests deeper than %2 levels</source>
+        <translation>%1: Das Dokument enthält eine Zahl, die JSON nicht darstellen kann, oder ist tiefer als %2 Ebenen verschachtelt</translation>
     </message>
 </context>
 <context>
@@ -969,6 +981,10 @@ Fertig</translation>
     <message>
         <source>Kestrum was not found in %1</source>
         <translation>Kestrum wurde in %1 nicht gefunden</translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;No estimate could be made&lt;/B&gt;</source>
+        <translation>&lt;B&gt;Es konnte keine Schätzung erstellt werden&lt;/B&gt;</translation>
     </message>
 </context>
 <context>
