@@ -137,6 +137,8 @@ void MainWindow::setUpProgressPanel()
         strip.setColor(group, QPalette::Window, grey);
     printProgressPanel->setPalette(strip);
     printProgressPanel->setWindowOpacity(0.9);
+    // The strip floats over the 3D view, which draws only on change.
+    printProgressPanel->installEventFilter(this);
     connect(this, &MainWindow::processOnlinePrint, printProgressPanel,
             &PrintProgressPanel::processOnlinePrint);
     connect(this, &MainWindow::processOnlinePercent, printProgressPanel,
@@ -320,6 +322,20 @@ void MainWindow::checkModeAction(int index)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == printProgressPanel) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (ui)
+                ui->irrlichtWidget->requestFrame();
+            break;
+        default:
+            break;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == ui->mainToolBar) {
         switch (event->type()) {
         case QEvent::WindowActivate:

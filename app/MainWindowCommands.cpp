@@ -29,9 +29,10 @@ WorkspaceScene* sceneOf(Ui::MainWindow* ui)
 void MainWindow::loadMeshFile(const QString& path)
 {
     WorkspaceScene* scene = sceneOf(ui);
-    const bool loaded = scene && scene->loadModel(path);
-    addRecentFile(path);
-    if (!loaded)
+    // Only files that loaded go to the Recent list; a failed one leaves it as it was.
+    if (scene && scene->loadModel(path))
+        addRecentFile(path);
+    else
         QMessageBox::warning(this, tr("Open Mesh file"), tr("Could not read a mesh from %1.").arg(path));
 }
 

@@ -130,7 +130,8 @@ void MainWindow::on_actionHelp_triggered()
     const QString fallback = ini.value("en", QString::fromLatin1(builtInHelpAddress)).toString();
     const QString address = ini.value(QLocale::system().name(), fallback).toString();
     ini.endGroup();
-    QDesktopServices::openUrl(QUrl(address));
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        showWarning(tr("Online Help"), tr("No web browser could be started to open %1.").arg(address));
 }
 
 void MainWindow::onOpenLocalFileActionTrigered(QAction* actionItem)
@@ -142,7 +143,9 @@ void MainWindow::onOpenLocalFileActionTrigered(QAction* actionItem)
         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName().section('.', 0, 0) == actionItem->text()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(entry.absoluteFilePath()));
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(entry.absoluteFilePath())))
+                showWarning(actionItem->text(), tr("No program could be started to show %1.")
+                                                    .arg(entry.absoluteFilePath()));
             return;
         }
     }

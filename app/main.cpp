@@ -49,7 +49,9 @@ int main(int argc, char** argv)
     splash->finish(window);
     delete splash;
 
-    const int rc = app.exec();
+    // A close accepted while starting (the splash waits for the window) found no event
+    // loop to end; entering one now would run on with no window.
+    const int rc = window->isVisible() ? app.exec() : 0;
 
     shutDown(window, ownTranslator, qtTranslator);
     return rc;

@@ -34,6 +34,9 @@ function(tolvex_add_gtest name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
   if("xvfb" IN_LIST T_LABELS)
     list(APPEND T_ENVIRONMENT QT_QPA_PLATFORM=xcb)
+    # One X server serves the whole run and has no window manager: windows of two such
+    # tests would overlap, and a test reading pixels back would read the other's.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_display)
   endif()
   if(T_ENVIRONMENT)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")

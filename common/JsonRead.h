@@ -38,7 +38,12 @@ inline QStringList jsonStringList(const rapidjson::Value& root, std::initializer
     return jsonStringList(jsonLookup(root, path));
 }
 
-// Parses a UTF-8 file into doc. False (doc then holds null) when the file cannot be
-// read or is not valid JSON; error, when given, says why.
+// Deepest nesting of objects and arrays that the reader and the writer accept. Real
+// profiles stay below ten levels; a deeper document is refused as unreadable.
+constexpr int kMaxJsonDepth = 256;
+
+// Parses a UTF-8 file into doc, without recursion. False (doc then holds null) when the
+// file cannot be read, is not valid JSON, holds a number beyond a double's range or nests
+// deeper than kMaxJsonDepth; error, when given, says why.
 bool parseJsonFile(const QString& path, rapidjson::Document& doc, QString* error = nullptr);
 bool parseJsonBytes(const QByteArray& bytes, rapidjson::Document& doc, QString* error = nullptr);

@@ -1,5 +1,7 @@
 #include "NumberFormat.h"
 
+#include <QLocale>
+
 #include <charconv>
 
 std::string formatGStd(double value)
@@ -13,4 +15,11 @@ std::string formatGStd(double value)
 QString formatG(double value)
 {
     return QString::fromStdString(formatGStd(value));
+}
+
+QString formatShown(double value, char format, int precision)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, format, precision);
 }

@@ -2,6 +2,8 @@
 
 #include "AtomicWrite.h"
 
+#include <QCoreApplication>
+
 bool prettyJsonText(const rapidjson::Value& value, QByteArray& text)
 {
     rapidjson::StringBuffer buffer;
@@ -18,7 +20,11 @@ bool writePrettyJsonFile(const QString& path, const rapidjson::Value& value, QSt
     QByteArray text;
     if (!prettyJsonText(value, text)) {
         if (error)
-            *error = QStringLiteral("%1: the document holds a number JSON cannot carry").arg(path);
+            *error = QCoreApplication::translate(
+                         "PrettyJsonWriter",
+                         "%1: the document holds a number JSON cannot carry or nests deeper than %2 levels")
+                         .arg(path)
+                         .arg(kMaxJsonDepth);
         return false;
     }
     return writeFileAtomically(path, text, error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JsonRead.h"
 #include "NumberFormat.h"
 
 #include <QString>
@@ -11,8 +12,12 @@
 // The one JSON writer of the application: four blanks per level, ": " after member
 // names, members in document order, integers as integers and doubles in %g form.
 // RapidJSON's own writer prints shortest round-trip doubles ("100.0"), hence Double().
+// Each level costs four blanks on every line below it, so documents nested deeper than
+// the reader accepts fail the write instead of growing with the square of their depth.
 template <typename OutputStream>
 class TolvexPrettyWriter : public rapidjson::PrettyWriter<OutputStream> {
+    using Base = rapidjson::PrettyWriter<OutputStream>;
+
 public:
     explicit TolvexPrettyWriter(OutputStream& os)
         : rapidjson::PrettyWriter<OutputStream>(os)
@@ -28,10 +33,26 @@ public:
         std::string text = formatGStd(d);
         return this->RawValue(text.c_str(), text.size(), rapidjson::kNumberType);
     }
+
+    bool StartObject() { return ++depth <= kMaxJsonDepth && Base::StartObject(); }
+    bool EndObject(rapidjson::SizeType count = 0)
+    {
+        --depth;
+        return Base::EndObject(count);
+    }
+    bool StartArray() { return ++depth <= kMaxJsonDepth && Base::StartArray(); }
+    bool EndArray(rapidjson::SizeType count = 0)
+    {
+        --depth;
+        return Base::EndArray(count);
+    }
+
+private:
+    int depth = 0;
 };
 
 // The document as the writer's text, with one final "\n". False when it holds a
-// number that JSON cannot carry.
+// number that JSON cannot carry or nests deeper than kMaxJsonDepth.
 bool prettyJsonText(const rapidjson::Value& value, QByteArray& text);
 
 // Writes the document atomically; on failure returns false, sets error and leaves

@@ -36,3 +36,9 @@ int xErrorCount()
 {
     return errorCount;
 }
+
+void syncXDisplay(void* display)
+{
+    if (display)
+        XSync(static_cast<Display*>(display), False);
+}

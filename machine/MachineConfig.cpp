@@ -225,6 +225,12 @@ QString MachineConfig::writeGpxIni() const
 bool MachineConfig::saveJson()
 {
     const QString factoryCopy = profileFilePath + ".factorySet";
+    // A profile that could not be read holds no values: writing them would replace
+    // the file by an empty document.
+    if (!document.IsObject()) {
+        qWarning().noquote() << "machine profile not saved, it could not be read:" << profileFilePath;
+        return false;
+    }
     // The profile as installed is kept once, as a copy: the profile itself is only
     // ever replaced by a complete new file.
     if (!QFileInfo::exists(factoryCopy) && !QFile::copy(profileFilePath, factoryCopy)) {

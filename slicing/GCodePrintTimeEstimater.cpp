@@ -1,7 +1,6 @@
 #include "GCodePrintTimeEstimater.h"
 
 #include "GCodeLineParts.h"
-#include "GCodeLineReader.h"
 
 #include <cmath>
 
@@ -41,7 +40,7 @@ double GCodePrintTimeEstimater::estimate3D()
     time = 0;
     rightMm = 0;
     leftMm = 0;
-    GCodeLineReader reader(path);
+    GCodeLineReader reader(path, blockSize);
     bool havePrevious = false;
     float px = 0, py = 0, pz = 0;
     std::string_view line;
@@ -72,6 +71,7 @@ double GCodePrintTimeEstimater::estimate3D()
                 summaryLength(line, leftMm);
         }
     }
+    failed = !reader.isOpen() || reader.failed();
     time *= 1.26;
     emit onTimeEstimationFinished(time, leftMm, rightMm);
     return time;
@@ -82,7 +82,7 @@ double GCodePrintTimeEstimater::estimate2D()
     time = 0;
     rightMm = 0;
     leftMm = 0;
-    GCodeLineReader reader(path);
+    GCodeLineReader reader(path, blockSize);
     double feed = 1;
     bool havePrevious = false;
     double x = 0, y = 0;
@@ -134,6 +134,7 @@ double GCodePrintTimeEstimater::estimate2D()
         y = ny;
         havePrevious = true;
     }
+    failed = !reader.isOpen() || reader.failed();
     emit onTimeEstimationFinished(time, leftMm, rightMm);
     return time;
 }

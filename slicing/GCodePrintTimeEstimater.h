@@ -1,7 +1,10 @@
 #pragma once
 
+#include "GCodeLineReader.h"
+
 #include <QObject>
 #include <QString>
+#include <cstddef>
 
 // Estimates print time (minutes) and filament (mm) of a finished G-code file from the
 // lengths of its linear moves and their feed rates (mm/min). Reads the file once.
@@ -20,6 +23,12 @@ public:
     double printTime() const { return time; }
     double rightLength() const { return rightMm; }
     double leftLength() const { return leftMm; }
+    // The last estimate could not read its file to the end (it did not open, or a read
+    // failed): its values stand for no estimate at all.
+    bool readFailed() const { return failed; }
+
+    // Bytes asked of the file per read (tests make it small to exercise the refills).
+    void setReadBlockSize(std::size_t bytes) { blockSize = bytes; }
 
 signals:
     // The time is in minutes, despite the name.
@@ -30,4 +39,6 @@ private:
     double time = 0;
     double rightMm = 0;
     double leftMm = 0;
+    bool failed = false;
+    std::size_t blockSize = GCodeLineReader::kDefaultBlockSize;
 };

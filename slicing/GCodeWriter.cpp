@@ -6,7 +6,10 @@
 #include "SlicerAddress.h"
 #include "SlicerProfile.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 using namespace GCodeLineParts;
 
@@ -70,9 +73,9 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
             *error = message;
         return false;
     };
-    GCodeLineReader reader(gcodePath);
+    GCodeLineReader reader(gcodePath, blockSize);
     if (!reader.isOpen())
-        return fail(QStringLiteral("cannot read the slicer's G-code %1").arg(gcodePath));
+        return fail(QCoreApplication::translate("GCodeWriter", "cannot read the slicer's G-code %1").arg(gcodePath));
     QSaveFile file(target);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -81,7 +84,8 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     pauseIndex = 0;
     QByteArray out;
     constexpr int kFlushSize = 1 << 20;
-    out.reserve(kFlushSize + 4096);
+    // A small job needs no full flush buffer.
+    out.reserve(static_cast<int>(std::min<qint64>(kFlushSize, QFileInfo(gcodePath).size())) + 4096);
     bool writeOk = true;
     auto flush = [&] {
         if (file.write(out) != out.size())
@@ -93,9 +97,14 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
 
     std::string_view view;
     QByteArray line;
+    bool tooLong = false;
     while (writeOk && reader.nextLine(view)) {
         if (view.empty())
             continue;
+        if (view.size() > kLongestLine) {
+            tooLong = true;
+            break;
+        }
         // Most lines pass unchanged; only lines the rules may touch are copied.
         const bool mayChange = view.find("; ") != std::string_view::npos
             || (pauseIndex < heights().size() && view.front() == 'G');
@@ -113,9 +122,11 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
         if (out.size() >= kFlushSize)
             flush();
     }
-    if (reader.failed()) {
+    if (reader.failed() || tooLong) {
         file.cancelWriting();
-        return fail(QStringLiteral("read error in %1").arg(gcodePath));
+        return fail(tooLong
+                        ? QCoreApplication::translate("GCodeWriter", "a line of %1 is longer than 1 GiB").arg(gcodePath)
+                        : QCoreApplication::translate("GCodeWriter", "read error in %1").arg(gcodePath));
     }
     out += '\n';
     for (const QString& l : endLines)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "GCodeLineReader.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 // Joins a job's G-code: the machine's start lines, the own slicer's lines (vendor
 // header comments rewritten or dropped, a firmware pause "M322 Z<h>" ahead of the
@@ -18,8 +21,14 @@ public:
     void usePauseHeightsOfProcess();
 
     // Writes the whole job to target atomically. False, with target untouched and
-    // error set, when the slicer's file cannot be read or target cannot be written.
+    // error set, when the slicer's file cannot be read, holds a line longer than
+    // kLongestLine, or target cannot be written.
     bool writeGCodeFile(const QString& target, QString* error = nullptr);
+
+    // No G-code line comes near this; the line buffers could not hold much more.
+    static constexpr std::size_t kLongestLine = std::size_t(1) << 30;
+    // Bytes asked of the slicer's file per read (tests make it small).
+    void setReadBlockSize(std::size_t bytes) { blockSize = bytes; }
 
     // Header rewrite and pause rule for one slicer line (without its line end): may
     // change or empty line, returns the line to write ahead of it (empty when none)
@@ -36,4 +45,5 @@ private:
     QList<double> ownHeights;
     bool ownHeightsSet = false;
     int pauseIndex = 0;
+    std::size_t blockSize = GCodeLineReader::kDefaultBlockSize;
 };

@@ -88,7 +88,7 @@ bool GenerateGCodeFileDialog::startSlicing()
     }
     if (!isNonEmptyFile(bundlePath) || !isNonEmptyFile(profilePath)) {
         fail(tr("The plate or the slicer profile is missing."),
-             QStringLiteral("plate: %1\nprofile: %2").arg(bundlePath, profilePath));
+             tr("plate: %1\nprofile: %2").arg(bundlePath, profilePath));
         return false;
     }
     if (gcodePath.isEmpty()) {
@@ -182,7 +182,8 @@ void GenerateGCodeFileDialog::gprocessExist()
     close();
 
     auto* result = new PreviewInfoDialog(machineConnected, parentWidget());
-    result->setStats(estimater.printTime(), estimater.leftLength(), estimater.rightLength());
+    result->setStats(estimater.printTime(), estimater.leftLength(), estimater.rightLength(),
+                     !estimater.readFailed());
     result->setStartEndGCode(startLines, endLines);
     result->setGCodeFile(QFileInfo(gcodePath));
     result->setJobFile(QFileInfo(QStringLiteral("OnlinePrint")));

@@ -2,6 +2,7 @@
 
 #include "Folders.h"
 #include "GCodePrintTimeEstimater.h"
+#include "NumberFormat.h"
 #include "PrivateTemp.h"
 #include "ProgramRunner.h"
 #include "Slice3rConfig.h"
@@ -108,7 +109,10 @@ void GenerateGCodeFileDialogWithSlice3r::progress(double percent, QStringList me
     if (!estimated) {
         GCodePrintTimeEstimater estimater(gcodePath);
         const double minutes = estimater.estimate2D();
-        form->SliceOutput->append(tr("Print time: ") + QString::number(minutes, 'g', 6) + tr(" min"));
+        if (estimater.readFailed())
+            form->SliceOutput->append(tr("Print time: no estimate could be made"));
+        else
+            form->SliceOutput->append(tr("Print time: ") + formatShown(minutes, 'g', 6) + tr(" min"));
         estimated = true;
     }
     setButtonsEnabled(true);

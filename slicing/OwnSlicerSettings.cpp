@@ -8,6 +8,7 @@
 #include "PrivateTemp.h"
 #include "SlicerProfile.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QVariant>
 #include <cmath>
@@ -24,8 +25,9 @@ bool loadProfileObject(const QString& path, rapidjson::Document& doc, QString* e
     QString why;
     if (!parseJsonFile(path, doc, &why) || !doc.IsObject()) {
         if (error)
-            *error = why.isEmpty() ? QStringLiteral("%1 is not a profile (no JSON object)").arg(path)
-                                   : QStringLiteral("profile unusable: %1").arg(why);
+            *error = why.isEmpty()
+                ? QCoreApplication::translate("OwnSlicerSettings", "%1 is not a profile (no JSON object)").arg(path)
+                : QCoreApplication::translate("OwnSlicerSettings", "profile unusable: %1").arg(why);
         doc.SetNull();
         return false;
     }
@@ -224,7 +226,8 @@ QString OwnSlicerSettings::writeSlicerConfig(QString* error)
     const QString target = privateTempFilePath(kEffectiveProfileName);
     if (target.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no private temporary folder for the effective profile");
+            *error = QCoreApplication::translate(
+                "OwnSlicerSettings", "no private temporary folder for the effective profile");
         return QString();
     }
     if (!writePrettyJsonFile(target, baseProfile, error))
@@ -239,7 +242,7 @@ bool OwnSlicerSettings::saveProfile(QString* error)
     if (mode == 3) {
         if (customProfileName.isEmpty()) {
             if (error)
-                *error = QStringLiteral("no custom profile is chosen");
+                *error = QCoreApplication::translate("OwnSlicerSettings", "no custom profile is chosen");
             return false;
         }
         rapidjson::Document custom;

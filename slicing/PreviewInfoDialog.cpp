@@ -43,8 +43,9 @@ PreviewInfoDialog::~PreviewInfoDialog()
     delete ui;
 }
 
-void PreviewInfoDialog::setStats(double minutes, double left, double right)
+void PreviewInfoDialog::setStats(double minutes, double left, double right, bool madeEstimate)
 {
+    estimated = madeEstimate;
     printMinutes = minutes;
     leftLength = left;
     rightLength = right;
@@ -66,6 +67,12 @@ void PreviewInfoDialog::setGCodeFile(const QFileInfo& file)
 
 void PreviewInfoDialog::updateStatsLabels()
 {
+    if (!estimated) {
+        const QString none = tr("<B>No estimate could be made</B>");
+        ui->label_Fila->setText(ui->label_Fila->text() + " " + none);
+        ui->label_time->setText(ui->label_time->text() + " " + none);
+        return;
+    }
     const QString left =
         tr("<B>Left %1cm %2g</B>").arg(leftLength / 10, 0, 'f', 1).arg(leftGrams, 0, 'f', 1);
     const QString right =

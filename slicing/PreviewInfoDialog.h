@@ -22,8 +22,9 @@ public:
     PreviewInfoDialog(bool showPrint, QWidget* parent = nullptr);
     ~PreviewInfoDialog() override;
 
-    // Minutes and millimetres.
-    void setStats(double printMinutes, double leftLength, double rightLength);
+    // Minutes and millimetres. estimated false: the G-code could not be read through,
+    // and the labels say that no estimate could be made.
+    void setStats(double printMinutes, double leftLength, double rightLength, bool estimated = true);
     void setStartEndGCode(const QStringList& start, const QStringList& end);
     // The own slicer's raw G-code; updates the labels.
     void setGCodeFile(const QFileInfo& file);
@@ -63,6 +64,7 @@ private:
     double leftGrams = 0;
     double leftLength = 0;
     double printMinutes = 0;
+    bool estimated = true;
     QFileInfo jobFile;
     bool showPrint;
     QString defaultName;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <utility>
 
 namespace {
 
@@ -62,18 +63,12 @@ const Field fields[] = {
 };
 const int basicCount = 6;
 
-// List texts whose Slic3r value differs (1.3.0 has no "line" pattern).
-const struct {
-    const char* text;
-    const char* value;
-} itemValues[] = {
-    {"line", "alignedrectilinear"},
-    {"3d honeycomb", "3dhoneycomb"},
-    {"hilbert curve", "hilbertcurve"},
-    {"archimedean chords", "archimedeanchords"},
-    {"octagram spiral", "octagramspiral"},
-    {"rectilinear grid", "rectilinear-grid"},
-};
+// Slic3r's values of the fixed lists, in item order: the item texts are translated,
+// so the value never comes from the text (1.3.0 has no "line" pattern).
+const QStringList fillPatternValues = {"rectilinear", "alignedrectilinear", "concentric", "honeycomb",
+                                       "3dhoneycomb", "hilbertcurve", "archimedeanchords", "octagramspiral"};
+const QStringList supportPatternValues = {"rectilinear", "rectilinear-grid", "honeycomb", "pillars"};
+const QStringList seamPositionValues = {"random", "nearest", "aligned"};
 
 const QRegularExpression densityPattern(QStringLiteral("^\\s*(100(\\.0*)?|\\d{1,2}(\\.\\d*)?)\\s*%?\\s*$"));
 
@@ -176,17 +171,12 @@ Slic3rSettings::Slic3rSettings(QWidget* parent)
     , ui(new Ui::Slic3rSettings)
 {
     ui->setupUi(this);
-    for (QComboBox* box : {ui->comboxFillPattern, ui->comboxSupportPattern, ui->comboxSeamPostion}) {
-        for (int i = 0; i < box->count(); ++i) {
-            QString value = box->itemText(i);
-            for (const auto& item : itemValues) {
-                if (value == QLatin1String(item.text)) {
-                    value = QString::fromLatin1(item.value);
-                    break;
-                }
-            }
-            box->setItemData(i, value);
-        }
+    const std::pair<QComboBox*, QStringList> lists[] = {{ui->comboxFillPattern, fillPatternValues},
+                                                        {ui->comboxSupportPattern, supportPatternValues},
+                                                        {ui->comboxSeamPostion, seamPositionValues}};
+    for (const auto& [box, values] : lists) {
+        for (int i = 0; i < box->count() && i < values.size(); ++i)
+            box->setItemData(i, values.at(i));
     }
     ui->comboxInfillDensity->setValidator(new QRegularExpressionValidator(densityPattern, this));
     ui->advSettingFrame->hide();

@@ -39,11 +39,6 @@ int keyLength(const QByteArray& text, int* valueStart)
     return key;
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Slice3rConfig", text);
-}
-
 } // namespace
 
 bool Slic3rIniText::load(const QString& path)
@@ -270,9 +265,9 @@ QString Slice3rConfigRegistry::currentUserIniPath(QString* error)
 QString slic3rConfigProblem(const Slice3rConfig* config)
 {
     if (!config)
-        return tr("No machine type is selected.");
+        return QCoreApplication::translate("Slice3rConfig", "No machine type is selected.");
     if (!config->hasUserFile())
-        return tr("No Slic3r settings for %1: %2 is missing.")
+        return QCoreApplication::translate("Slice3rConfig", "No Slic3r settings for %1: %2 is missing.")
             .arg(config->machineConfig()->typeName(), config->userIniPath());
     return QString();
 }

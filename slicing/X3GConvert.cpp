@@ -8,6 +8,7 @@
 #include "MachineConfigRegistry.h"
 #include "ProgramRunner.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,16 +65,18 @@ bool runGpx(const QString& program, const QStringList& arguments, const QString&
         process.kill();
         process.waitForFinished(5000);
         qDebug().noquote() << "gpx output:" << process.readAll();
-        return failWith(error, QStringLiteral("gpx did not finish within %1 s and was stopped")
-                                   .arg(limits.limitMs / 1000.0));
+        return failWith(error,
+            QCoreApplication::translate("X3GConvert", "gpx did not finish within %1 s and was stopped")
+                .arg(limits.limitMs / 1000.0));
     }
     qDebug().noquote() << "gpx output:" << process.readAll();
     if (!started)
-        return failWith(error, QStringLiteral("gpx could not be started"));
+        return failWith(error, QCoreApplication::translate("X3GConvert", "gpx could not be started"));
     if (process.exitStatus() != QProcess::NormalExit)
-        return failWith(error, QStringLiteral("gpx crashed"));
+        return failWith(error, QCoreApplication::translate("X3GConvert", "gpx crashed"));
     if (process.exitCode() != 0)
-        return failWith(error, QStringLiteral("gpx failed with exit code %1").arg(process.exitCode()));
+        return failWith(
+            error, QCoreApplication::translate("X3GConvert", "gpx failed with exit code %1").arg(process.exitCode()));
     return true;
 }
 
@@ -83,22 +86,22 @@ QString runGpxStep(const QString& gcodePath, const QString& x3gPath, QString* er
 {
     MachineConfig* machine = MachineConfigRegistry::instance()->current();
     if (!machine) {
-        failWith(error, QStringLiteral("no current machine type"));
+        failWith(error, QCoreApplication::translate("X3GConvert", "no current machine type"));
         return QString();
     }
     const QString ini = machine->writeGpxIni();
     if (ini.isEmpty()) {
-        failWith(error, QStringLiteral("gpx.ini could not be written"));
+        failWith(error, QCoreApplication::translate("X3GConvert", "gpx.ini could not be written"));
         return QString();
     }
     const QString program = locateProgram(gpxDirPath(), QStringLiteral("gpx"), QStringLiteral("gpx"));
     if (program.isEmpty()) {
-        failWith(error, QStringLiteral("gpx could not be started"));
+        failWith(error, QCoreApplication::translate("X3GConvert", "gpx could not be started"));
         return QString();
     }
     const QString workDir = createPrivateSubFolder(QStringLiteral("gpx-"));
     if (workDir.isEmpty()) {
-        failWith(error, QStringLiteral("no private temporary folder for gpx"));
+        failWith(error, QCoreApplication::translate("X3GConvert", "no private temporary folder for gpx"));
         return QString();
     }
     const QString code = gpxMachineCodeFor(machine);
@@ -115,7 +118,7 @@ QString runGpxStep(const QString& gcodePath, const QString& x3gPath, QString* er
             bytes = file.readAll();
         QString why;
         if (bytes.isEmpty())
-            failWith(error, QStringLiteral("gpx wrote no output"));
+            failWith(error, QCoreApplication::translate("X3GConvert", "gpx wrote no output"));
         else if (!writeFileAtomically(x3gPath, bytes, &why))
             failWith(error, why);
         else
@@ -132,7 +135,7 @@ QString X3GConvert::convert(QStringList arguments, ConvertProgress* listener)
     Q_UNUSED(listener);
     error.clear();
     if (arguments.size() != 2) {
-        error = QStringLiteral("gpx step needs the G-code and the X3G path");
+        error = QCoreApplication::translate("X3GConvert", "gpx step needs the G-code and the X3G path");
         return QString();
     }
     return runGpxStep(arguments.at(0), arguments.at(1), &error, limits);

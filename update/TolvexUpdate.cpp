@@ -111,8 +111,10 @@ void TolvexUpdate::checkNewVersion()
 {
     ++serial;
     abortRunning();
+    failure.clear();
     const QUrl base = serverBaseUrl(serverUrlSetting());
     if (base.isEmpty()) {
+        failure = tr("No update server is configured.");
         emitQueued([this] { emit findNewVersion(QString(), true); });
         return;
     }
@@ -139,6 +141,7 @@ void TolvexUpdate::downloadNewVersion()
 {
     ++serial;
     abortRunning();
+    failure.clear();
     const auto fail = [this] { emitQueued([this] { emit downloadNewVersionFinished(true); }); };
     if (!downloadUrlAllowed(newVersionUrl))
         return fail();
@@ -232,6 +235,7 @@ void TolvexUpdate::httpMetaDataChanged()
     const QVariant length = from->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > limit) {
         overLimit = true;
+        failure = tr("The update server sent more than expected.");
         from->abort();
     }
 }
@@ -243,6 +247,7 @@ void TolvexUpdate::httpReadyRead()
         return;
     if (!writeChunk(from)) {
         overLimit = true;
+        failure = tr("The update server sent more than expected.");
         from->abort();
     }
 }
@@ -252,6 +257,7 @@ void TolvexUpdate::httpRedirected(const QUrl& url)
     auto* from = qobject_cast<QNetworkReply*>(sender());
     if (from && from == reply && url.scheme().toLower() != requestScheme) {
         overLimit = true;
+        failure = tr("The update server redirected to %1, which is refused.").arg(url.toString());
         from->abort();
     }
 }
@@ -280,6 +286,8 @@ void TolvexUpdate::httpFinished()
     bool ok = !overLimit && writeChunk(from);
     ok = ok && from->error() == QNetworkReply::NoError
          && from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    if (!ok && failure.isEmpty())
+        failure = replyFailure(from);
     const Kind finishedKind = kind;
     const QByteArray data = body;
     QString path;
@@ -324,10 +332,21 @@ void TolvexUpdate::httpFinished()
     }
 }
 
+QString TolvexUpdate::replyFailure(QNetworkReply* from) const
+{
+    const int status = from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200)
+        return tr("The update server answered with HTTP status %1.").arg(status);
+    if (from->error() != QNetworkReply::NoError)
+        return tr("The update server could not be reached: %1").arg(from->errorString());
+    return tr("The file could not be saved.");
+}
+
 void TolvexUpdate::parseVersionInfo(const QByteArray& bytes)
 {
     rapidjson::Document doc;
     if (!parseJsonBytes(bytes, doc)) {
+        failure = tr("The version information from the update server could not be read.");
         emit findNewVersion(QString(), true);
         return;
     }

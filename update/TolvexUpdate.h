@@ -46,6 +46,9 @@ public:
     void parseVersionInfo(const QByteArray& bytes);
     int compareVersion(const QString& remote) const;
 
+    // Why the last check or download failed, for the user; empty after a success.
+    QString failureText() const { return failure; }
+
     QUrl downloadUrl() const { return newVersionUrl; }
     QString installerPath() const { return installer; }
     QByteArray installerSignature() const { return signature; }
@@ -81,6 +84,7 @@ private:
     void startSignatureDownload();
     void emitQueued(std::function<void()> emitter);
     bool downloadUrlAllowed(const QUrl& url) const;
+    QString replyFailure(QNetworkReply* from) const;
 
     QNetworkAccessManager manager;
     Limits currentLimits;
@@ -98,6 +102,7 @@ private:
     qint64 received = 0;
     qint64 limit = 0;
     bool overLimit = false;
+    QString failure;
     QString requestScheme;
     QString pendingInstaller; // downloaded, waiting for its signature
     unsigned serial = 0;      // counts operations; a queued result of an older one is dropped

@@ -3,6 +3,7 @@
 #include "TolvexUpdate.h"
 #include "ui_VersionUpdateDialog.h"
 
+#include <QMessageBox>
 #include <QSettings>
 
 VersionUpdateDialog::VersionUpdateDialog(QWidget* parent, TolvexUpdate* updater)
@@ -59,6 +60,11 @@ void VersionUpdateDialog::findNewVersion(QString versionNum, bool error)
     else
         message = tr("Find the new version %1, whether to download?").arg(versionNum);
     showResult(message);
+    if (error) {
+        // A failed check reached nothing: no full bar, and the reason where it is seen.
+        ui->progressBar->setValue(0);
+        warnFailure(updater->failureText());
+    }
     ui->checkNewBtn->setEnabled(true);
     const bool found = !error && !noNew;
     if (found && currentStage < 1)
@@ -66,6 +72,19 @@ void VersionUpdateDialog::findNewVersion(QString versionNum, bool error)
     updateButtons();
     if (found)
         emit newVersionFound();
+}
+
+void VersionUpdateDialog::warnFailure(const QString& reason)
+{
+    // The automatic check at start-up fails quietly; the next manual check shows it.
+    if (!isVisible())
+        return;
+    const QString text = reason.isEmpty() ? tr("The check for updates failed.")
+                                          : tr("The check for updates failed. %1").arg(reason);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Check for Updates"), text, QMessageBox::Close, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->open();
 }
 
 void VersionUpdateDialog::downloadFileProgress(int percent)

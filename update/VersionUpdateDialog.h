@@ -40,6 +40,7 @@ private slots:
 
 private:
     void showResult(const QString& message);
+    void warnFailure(const QString& reason);
 
     Ui::VersionUpdateDialog* ui;
     TolvexUpdate* updater;

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 using namespace irr;
 
@@ -74,6 +75,12 @@ void growBox(core::aabbox3df& box, bool& first, const video::S3DVertex* v)
 
 scene::SAnimatedMesh* readBinary(QIODevice& in, qint64 facets, QString* error)
 {
+    // Three 32-bit indices per facet.
+    if (facets * 3 > qint64(std::numeric_limits<u32>::max())) {
+        if (error)
+            *error = QStringLiteral("too many facets");
+        return nullptr;
+    }
     auto* buffer = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
     buffer->getVertexBuffer().set_used(u32(facets * 3));
     buffer->getIndexBuffer().set_used(u32(facets * 3));
@@ -199,31 +206,32 @@ scene::SAnimatedMesh* readAscii(QIODevice& in, QString* error)
 
 scene::SAnimatedMesh* read(QIODevice& in, QString* error)
 {
+    auto fail = [error](const QString& why) -> scene::SAnimatedMesh* {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
     const qint64 size = in.size();
     const QByteArray head = in.peek(kHeaderSize);
     if (head.size() == kHeaderSize) {
         const quint32 count = qFromLittleEndian<quint32>(head.constData() + 80);
-        if (count > 0 && kHeaderSize + kFacetSize * qint64(count) == size) {
+        if (kHeaderSize + kFacetSize * qint64(count) == size) {
+            if (count == 0)
+                return fail(QStringLiteral("the file holds no facet"));
             in.read(kHeaderSize);
             return readBinary(in, count, error);
         }
     }
     if (head.startsWith("solid"))
         return readAscii(in, error);
-    if (head.size() < kHeaderSize) {
-        if (error)
-            *error = QStringLiteral("too short for an STL file");
-        return nullptr;
-    }
+    if (head.size() < kHeaderSize)
+        return fail(QStringLiteral("too short for an STL file"));
+    // Reading the facets that are there would show a fragment of the model as if it
+    // were whole.
     const quint32 count = qFromLittleEndian<quint32>(head.constData() + 80);
-    const qint64 facets = std::min<qint64>(count, (size - kHeaderSize) / kFacetSize);
-    if (facets <= 0) {
-        if (error)
-            *error = QStringLiteral("the file holds no facet");
-        return nullptr;
-    }
-    in.read(kHeaderSize);
-    return readBinary(in, facets, error);
+    return fail(QStringLiteral("damaged: the header declares %1 facets, the file holds %2 bytes of facets")
+                    .arg(count)
+                    .arg(size - kHeaderSize));
 }
 
 scene::SAnimatedMesh* readFile(const QString& path, QString* error)

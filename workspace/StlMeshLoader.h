@@ -11,8 +11,9 @@
 // attribute with bit 0x8000, else white.
 //
 // A file is binary when 84 + 50 * count equals its size, else ASCII when it starts
-// with "solid", else binary with as many whole facets as the data holds. A file with
-// no facet, a malformed ASCII facet or a short binary header is unreadable.
+// with "solid", else a damaged binary file (truncated, or a wrong facet count). A
+// damaged file, one with no facet, a malformed ASCII facet or a short binary header
+// is unreadable.
 namespace StlMeshLoader {
 
 // The mesh of the file (the caller drops it), or null with error set.

@@ -57,6 +57,12 @@ TolvexCamera::~TolvexCamera()
         cursor->drop();
 }
 
+bool TolvexCamera::isMoving() const
+{
+    Preset preset;
+    return wheel != 0 || (presetOf(view, preset) && !(RotX == preset.x && RotY == preset.y));
+}
+
 bool TolvexCamera::OnEvent(const SEvent& event)
 {
     if (event.EventType == EET_USER_EVENT) {

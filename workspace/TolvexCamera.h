@@ -35,6 +35,10 @@ public:
     void setAngles(irr::f32 x, irr::f32 y) { RotX = x; RotY = y; }
     int viewMode() const { return view; }
     bool isRotating() const { return rotating; }
+    bool orbitSwitchIsOn() const { return orbitSwitch; }
+    // A preset flight or a zoom is still to be drawn: the camera moves on the next frame
+    // even without new input.
+    bool isMoving() const;
     // The process-wide animation step.
     static double animationStep();
     static void resetAnimationStep();

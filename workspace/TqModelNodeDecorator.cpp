@@ -2,6 +2,7 @@
 
 #include "MeshTools.h"
 #include "ModelTriangleSelector.h"
+#include "NumberFormat.h"
 #include "PrivateTemp.h"
 #include "ShaderMaterials.h"
 #include "StlMeshWriter.h"
@@ -85,16 +86,30 @@ TqModelNodeDecorator::~TqModelNodeDecorator()
         arc->drop();
 }
 
+void TqModelNodeDecorator::changed() const
+{
+    if (changeHook)
+        changeHook();
+}
+
 void TqModelNodeDecorator::setSelected(bool on)
 {
     selected = on;
     applyMaterial();
+    changed();
 }
 
 void TqModelNodeDecorator::setExtruder(int index)
 {
     extruderIndex = index;
     applyMaterial();
+    changed();
+}
+
+void TqModelNodeDecorator::setOverlayMode(WorkspaceMode mode)
+{
+    overlay = mode;
+    changed();
 }
 
 QString TqModelNodeDecorator::name() const
@@ -113,18 +128,21 @@ void TqModelNodeDecorator::setPosition(const core::vector3df& p)
 {
     modelNode->setPosition(p);
     modelNode->updateAbsolutePosition();
+    changed();
 }
 
 void TqModelNodeDecorator::setRotation(const core::vector3df& r)
 {
     modelNode->setRotation(r);
     modelNode->updateAbsolutePosition();
+    changed();
 }
 
 void TqModelNodeDecorator::setScale(const core::vector3df& s)
 {
     modelNode->setScale(s);
     modelNode->updateAbsolutePosition();
+    changed();
 }
 
 core::aabbox3df TqModelNodeDecorator::worldBox() const
@@ -266,8 +284,16 @@ void TqModelNodeDecorator::hideArrows()
         if (node) {
             node->remove();
             node = nullptr;
+            arrowsChanged = true;
         }
     }
+}
+
+bool TqModelNodeDecorator::takeArrowChange()
+{
+    const bool was = arrowsChanged;
+    arrowsChanged = false;
+    return was;
 }
 
 void TqModelNodeDecorator::showMoveArrows(const core::vector3df& p)
@@ -284,6 +310,7 @@ void TqModelNodeDecorator::showMoveArrows(const core::vector3df& p)
             if (arrows[axis]) {
                 arrows[axis]->remove();
                 arrows[axis] = nullptr;
+                arrowsChanged = true;
             }
             continue;
         }
@@ -297,12 +324,16 @@ void TqModelNodeDecorator::showMoveArrows(const core::vector3df& p)
             arrows[axis] = sceneManager->addMeshSceneNode(mesh->getMesh(0), nullptr, -1);
             arrows[axis]->setRotation(turn[axis]);
             arrows[axis]->setPosition(core::vector3df(0, 0, 3));
+            arrowsChanged = true;
         }
-        arrows[axis]->setScale(core::vector3df(1, value[axis] / 100, 1));
+        const core::vector3df length(1, value[axis] / 100, 1);
+        if (arrows[axis]->getScale() != length)
+            arrowsChanged = true;
+        arrows[axis]->setScale(length);
         arrows[axis]->getMaterial(0) = material;
         const f32 shown = axis == 0 ? -p.X : value[axis];
         core::vector3df end(axis == 0 ? p.X : 0, axis == 1 ? p.Y : 0, axis == 2 ? p.Z : 1);
-        drawLabel3D(core::vector3df(0, 0, 1), end, QString::asprintf("%.1f", double(shown)));
+        drawLabel3D(core::vector3df(0, 0, 1), end, formatShown(double(shown), 'f', 1));
     }
 }
 
@@ -310,9 +341,9 @@ void TqModelNodeDecorator::showSizeLabels(const core::aabbox3df& box)
 {
     const core::vector3df& lo = box.MinEdge;
     const core::vector3df& hi = box.MaxEdge;
-    drawLabel3D({hi.X, hi.Y, lo.Z}, {lo.X, hi.Y, lo.Z}, QString::asprintf("%.1f", double(hi.X - lo.X)));
-    drawLabel3D({lo.X, hi.Y, lo.Z}, {lo.X, lo.Y, lo.Z}, QString::asprintf("%.1f", double(hi.Y - lo.Y)));
-    drawLabel3D({lo.X, lo.Y, hi.Z}, {lo.X, lo.Y, lo.Z}, QString::asprintf("%.1f", double(hi.Z - lo.Z)));
+    drawLabel3D({hi.X, hi.Y, lo.Z}, {lo.X, hi.Y, lo.Z}, formatShown(double(hi.X - lo.X), 'f', 1));
+    drawLabel3D({lo.X, hi.Y, lo.Z}, {lo.X, lo.Y, lo.Z}, formatShown(double(hi.Y - lo.Y), 'f', 1));
+    drawLabel3D({lo.X, lo.Y, hi.Z}, {lo.X, lo.Y, lo.Z}, formatShown(double(hi.Z - lo.Z), 'f', 1));
 }
 
 void TqModelNodeDecorator::showRotationArc(const core::vector3df& r, const core::vector3df& p,
@@ -344,7 +375,7 @@ void TqModelNodeDecorator::showRotationArc(const core::vector3df& r, const core:
     const int k0 = arc->getVertexCount() - 2;
     const int oneDegree = std::max(1, k0 + 1 - kSegments / 360);
     drawLabel3D(arc->Vertices[0].Pos, arc->Vertices[u32(std::min(oneDegree, k0 + 1))].Pos,
-                QString::asprintf("%.2f ", double(a)) + QChar(0x00B0));
+                formatShown(double(a), 'f', 2) + QLatin1Char(' ') + QChar(0x00B0));
 }
 
 scene::SMeshBuffer* TqModelNodeDecorator::buildArcBuffer(int segments, float radius, video::SColor colour,

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <irrlicht.h>
 
+#include <functional>
+
 // One model on the plate: its node, selection, extruder (0 left, 1 right), material,
 // overlay and plate operations. Positions and sizes are scene values in millimetres,
 // X negated with respect to the STL file; rotations in degrees.
@@ -21,7 +23,10 @@ public:
     int extruder() const { return extruderIndex; }
     void setExtruder(int index);
     WorkspaceMode overlayMode() const { return overlay; }
-    void setOverlayMode(WorkspaceMode mode) { overlay = mode; }
+    void setOverlayMode(WorkspaceMode mode);
+    // Called after every change that shows on screen: transform, selection, extruder,
+    // overlay mode. The scene installs its own.
+    void setChangeHook(std::function<void()> hook) { changeHook = std::move(hook); }
 
     irr::scene::IAnimatedMeshSceneNode* node() const { return modelNode; }
     int nodeId() const { return modelNode->getID(); }
@@ -46,6 +51,9 @@ public:
     void applyMaterial();
     void updateOverlay();
     void hideArrows();
+    // Whether arrow nodes were added, removed or resized since the last call. The
+    // overlay runs after the scene is drawn, so such a change shows only in the next frame.
+    bool takeArrowChange();
     void showMoveArrows(const irr::core::vector3df& p);
     void showSizeLabels(const irr::core::aabbox3df& box);
     void showRotationArc(const irr::core::vector3df& r, const irr::core::vector3df& p, const irr::core::aabbox3df& box);
@@ -97,6 +105,10 @@ private:
     irr::video::ITexture* labelBackground = nullptr;
     irr::gui::IGUIFont* font = nullptr; // owned by the GUI environment
     QStringList labels;
+    std::function<void()> changeHook;
+    bool arrowsChanged = false;
+
+    void changed() const;
 };
 
 // Snaps an angle in degrees to a quarter turn, keeping its sign; above 360 gives 0.

@@ -26,7 +26,7 @@ using namespace irr;
 
 namespace {
 
-const char* kNoOpenGl = "3D view unavailable: OpenGL could not be initialised";
+const char* kNoOpenGl = QT_TRANSLATE_NOOP("WorkspaceScene", "3D view unavailable: OpenGL could not be initialised");
 
 void tellNoOpenGlOnce()
 {
@@ -34,7 +34,8 @@ void tellNoOpenGlOnce()
     if (told)
         return;
     told = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tolvex"), QString::fromLatin1(kNoOpenGl));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tolvex"),
+                                QCoreApplication::translate("WorkspaceScene", kNoOpenGl));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -79,6 +80,9 @@ void WorkspaceScene::createDevice(int width, int height)
     // Irrlicht's X11 device cannot see the Qt window's events and leaks a child window
     // when it listens; all input is posted to it instead.
     params.IgnoreInput = true;
+    // Frames follow changes and are paced to the display; where the driver can, the
+    // swap also waits for the retrace.
+    params.Vsync = true;
     installXErrorLogger();
     const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
     if (xcb && nativeWindow != 0) {
@@ -151,22 +155,37 @@ void WorkspaceScene::setupScene()
     volume->drop(); // the scene root holds it
 }
 
+void WorkspaceScene::changed() const
+{
+    if (changeHook)
+        changeHook();
+}
+
 void WorkspaceScene::render()
 {
     if (!irrDevice)
         return;
     irrDevice->getTimer()->tick();
+    const core::vector3df eye = cameraNode->getPosition();
+    const core::vector3df aim = cameraNode->getTarget();
     videoDriver->beginScene(true, true, video::SColor(0xFF000032));
     checkBuildVolume();
     manager->drawAll();
     irrDevice->getGUIEnvironment()->drawAll();
+    bool arrowsChanged = false;
     for (const auto& m : models) {
         if (m->isSelected())
             m->updateOverlay();
         else
             m->hideArrows();
+        arrowsChanged = m->takeArrowChange() || arrowsChanged;
     }
     videoDriver->endScene();
+    if (videoDriver->getDriverType() == video::EDT_OPENGL)
+        syncXDisplay(videoDriver->getExposedVideoData().OpenGLLinux.X11Display);
+    // A camera that moved in this frame may still be one step behind its angles.
+    moreFrames = arrowsChanged || cameraMotion->isMoving() || cameraNode->getPosition() != eye ||
+                 cameraNode->getTarget() != aim;
 }
 
 void WorkspaceScene::resize(int x, int y, int width, int height)
@@ -179,12 +198,14 @@ void WorkspaceScene::resize(int x, int y, int width, int height)
     cameraNode->setAspectRatio(f32(viewWidth) / f32(viewHeight));
     videoDriver->setViewPort(core::recti(x * ratio, y * ratio, (x + width) * ratio, (y + height) * ratio));
     cursor->setWindowSize(viewWidth * ratio, viewHeight * ratio);
+    changed();
 }
 
 void WorkspaceScene::setMachine(MachineConfig* machine)
 {
     if (volume)
         volume->setMachineType(machine);
+    changed();
 }
 
 void WorkspaceScene::resetCachedBoxes()
@@ -268,7 +289,9 @@ bool WorkspaceScene::loadModel(const QString& path)
 
 void WorkspaceScene::addModel(std::unique_ptr<TqModelNodeDecorator> model)
 {
+    model->setChangeHook([this] { changed(); });
     models.push_back(std::move(model));
+    changed();
 }
 
 void WorkspaceScene::forgetCurrentIfAmong(const std::vector<TqModelNodeDecorator*>& removed)
@@ -282,6 +305,7 @@ void WorkspaceScene::clear()
     models.clear();
     selected = 0;
     currentModel = nullptr;
+    changed();
 }
 
 void WorkspaceScene::deleteSelected()
@@ -297,6 +321,8 @@ void WorkspaceScene::deleteSelected()
         }
     }
     forgetCurrentIfAmong(removed);
+    if (!removed.empty())
+        changed();
 }
 
 int WorkspaceScene::pickModelAt(int x, int y)
@@ -366,6 +392,7 @@ void WorkspaceScene::setMode(WorkspaceMode m)
         resetRotateReference();
     else if (m == WorkspaceMode::Scale)
         resetScaleReference();
+    changed();
 }
 
 TqModelNodeDecorator* WorkspaceScene::firstSelected() const
@@ -436,6 +463,7 @@ void WorkspaceScene::setCameraView(int view)
     event.UserEvent.UserData2 = 0;
     irrDevice->postEventFromUser(event);
     cameraNode->setInputReceiverEnabled(true);
+    changed();
 }
 
 core::position2di WorkspaceScene::screenPositionOf(const core::vector3df& p) const

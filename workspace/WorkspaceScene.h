@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <irrlicht.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ public:
     void createDevice(int width, int height);
     void setupScene();
     void render();
+    // Something the last frame drew is still moving (a camera flight or zoom, arrows
+    // that show only from the next frame): one more frame is due without new input.
+    bool wantsAnotherFrame() const { return moreFrames; }
+    // Called after every change that shows on screen (models, selection, mode, camera,
+    // machine, view size), so that the view can draw a frame. Nothing else draws.
+    void setChangeHook(std::function<void()> hook) { changeHook = std::move(hook); }
     void resize(int x, int y, int width, int height);
     void setMachine(MachineConfig* machine);
     void checkBuildVolume();
@@ -138,6 +145,7 @@ private:
                     irr::core::vector3df (TqModelNodeDecorator::*get)() const);
     void setCursorFrom(int x, int y);
     void resetCachedBoxes();
+    void changed() const;
 
     irr::IrrlichtDevice* irrDevice = nullptr;
     TqModelNodeDecorator* currentModel = nullptr;
@@ -169,6 +177,8 @@ private:
     WorkspaceCursorControl* cursor = nullptr;
     int viewWidth = 1;
     int viewHeight = 1;
+    std::function<void()> changeHook;
+    bool moreFrames = false;
     // Turn drag, one per scene.
     int baseAngle = 0;
     int lastAngle = -1000;

@@ -2,6 +2,7 @@
 #include "WorkspaceScene.h"
 
 #include "CameraViewMode.h"
+#include "TolvexCamera.h"
 #include "TqModelNodeDecorator.h"
 #include "WorkspaceCursorControl.h"
 
@@ -125,6 +126,9 @@ void WorkspaceScene::mouseMoveEvent(QMouseEvent* event)
                                 (middleDown ? EMBSM_MIDDLE : 0);
     setCursorFrom(event->x(), event->y());
     irrDevice->postEventFromUser(e);
+    // The drags report their own changes; a bare pointer move shows only while orbiting.
+    if (cameraMotion && cameraMotion->orbitSwitchIsOn())
+        changed();
 }
 
 void WorkspaceScene::wheelEvent(QWheelEvent* event)
@@ -146,6 +150,7 @@ void WorkspaceScene::wheelEvent(QWheelEvent* event)
     e.MouseInput.Control = false;
     e.MouseInput.ButtonStates = 0;
     irrDevice->postEventFromUser(e);
+    changed();
 }
 
 void WorkspaceScene::postCameraButtonEvent(bool pressed)
@@ -157,6 +162,7 @@ void WorkspaceScene::postCameraButtonEvent(bool pressed)
     e.UserEvent.UserData1 = kOrbitSwitchEvent;
     e.UserEvent.UserData2 = pressed ? 1 : 0;
     irrDevice->postEventFromUser(e);
+    changed();
 }
 
 bool WorkspaceScene::rayPlaneHit(int x, int y, const core::vector3df& p, core::vector3df& out)

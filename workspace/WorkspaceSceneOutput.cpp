@@ -159,7 +159,7 @@ void WorkspaceScene::duplicateSelected()
         copies.push_back(std::move(copy));
     }
     for (auto& copy : copies)
-        models.push_back(std::move(copy));
+        addModel(std::move(copy));
 }
 
 void WorkspaceScene::assignAllToRightExtruder()

@@ -7,10 +7,31 @@
 #include "WorkspaceScene.h"
 #include "moveActionPanel.h"
 
+#include <tolvex_config.h>
+
+#include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The display's refresh period; 60 Hz when the screen reports none or a strange one.
+qint64 refreshIntervalNs()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    qreal rate = screen ? screen->refreshRate() : 0;
+    if (!(rate >= 20 && rate <= 500))
+        rate = 60;
+    return qint64(1e9 / rate);
+}
+
+} // namespace
 
 QIrrlichtWidget::QIrrlichtWidget(QWidget* parent)
     : QWidget(parent)
@@ -19,7 +40,6 @@ QIrrlichtWidget::QIrrlichtWidget(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     connect(this, SIGNAL(updateIrrlicht()), this, SLOT(autoUpdateIrrlicht()));
-    startTimer(0, Qt::CoarseTimer);
 }
 
 QIrrlichtWidget::~QIrrlichtWidget()
@@ -40,7 +60,8 @@ void QIrrlichtWidget::init()
     // Native painting: Qt must not paint over what OpenGL draws.
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
-    workspace = new WorkspaceScene(static_cast<unsigned long>(winId()));
+    deviceWindow = winId();
+    workspace = new WorkspaceScene(static_cast<unsigned long>(deviceWindow));
     workspace->createDevice(width(), height());
     workspace->resize(0, 0, width(), height());
     viewPanel = new ViewActionPanel(workspace, this);
@@ -53,16 +74,53 @@ void QIrrlichtWidget::init()
                            static_cast<QWidget*>(objectPanel)})
         panel->hide();
     moved = false;
+    intervalNs = refreshIntervalNs();
+    workspace->setChangeHook([this] { requestFrame(); });
+    requestFrame();
+}
+
+void QIrrlichtWidget::requestFrame()
+{
+    if (!workspace || frameTimer.isActive())
+        return;
+    qint64 waitNs = 0;
+    if (sinceLastFrame.isValid())
+        waitNs = std::max<qint64>(0, intervalNs - sinceLastFrame.nsecsElapsed());
+    frameTimer.start(int((waitNs + 999999) / 1000000), Qt::PreciseTimer, this);
 }
 
 void QIrrlichtWidget::autoUpdateIrrlicht()
 {
-    if (workspace)
-        workspace->render();
+    if (!workspace)
+        return;
+    frameTimer.stop();
+    // The device draws into the native window it was made on. Hidden there is nothing to
+    // see (showing exposes and draws again); a window Qt has destroyed, as on a close
+    // while the program starts, must not be drawn into at all.
+    if (!isVisible() || internalWinId() != deviceWindow)
+        return;
+    // This frame shows every change asked for so far.
+    sinceLastFrame.start();
+    workspace->render();
+    ++frameCount;
+#if TOLVEX_TEST_HOOKS
+    // Lets a benchmark count frames from outside; an idle view writes nothing.
+    if (frameCount % 10 == 0)
+        qDebug().noquote() << QStringLiteral("3D view frame %1 at %2 ms")
+                                  .arg(frameCount)
+                                  .arg(QDateTime::currentMSecsSinceEpoch());
+#endif
+    if (workspace->wantsAnotherFrame())
+        requestFrame();
 }
 
 void QIrrlichtWidget::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() != frameTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    frameTimer.stop();
     if (workspace)
         emit updateIrrlicht();
     event->accept();

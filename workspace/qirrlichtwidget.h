@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QWidget>
 
 class ObjectActionPanel;
@@ -9,8 +11,10 @@ class ViewActionPanel;
 class WorkspaceScene;
 class moveActionPanel;
 
-// The 3D build plate in the main window: owns the scene on its native window, renders
-// on every pass of the event loop, forwards input and pops up the mode panels.
+// The 3D build plate in the main window: owns the scene on its native window, forwards
+// input and pops up the mode panels. It draws a frame only when the scene reports a
+// change, on expose and resize, and while something moves, at most once per display
+// refresh; an untouched view draws nothing.
 class QIrrlichtWidget : public QWidget {
     Q_OBJECT
 public:
@@ -25,11 +29,22 @@ public:
     // The panel the last showModePanel chose (tests and the main window).
     QWidget* modePanel() const { return lastPanel; }
 
+    // A frame is asked for and not drawn yet.
+    bool framePending() const { return frameTimer.isActive(); }
+    // Frames drawn since init.
+    quint64 framesDrawn() const { return frameCount; }
+    // Shortest time between two frames, from the screen's refresh rate.
+    qint64 frameIntervalNs() const { return intervalNs; }
+
 signals:
     void updateIrrlicht();
 
 public slots:
     void autoUpdateIrrlicht();
+    // Draws a frame soon, from the event loop; requests before it is drawn share it.
+    // The scene asks by itself; others call it for changes the scene cannot see (an
+    // Irrlicht node changed directly, a window moved over the view).
+    void requestFrame();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -54,4 +69,9 @@ private:
     ObjectActionPanel* objectPanel = nullptr;
     bool moved = false;
     QWidget* lastPanel = nullptr;
+    QBasicTimer frameTimer;
+    QElapsedTimer sinceLastFrame;
+    qint64 intervalNs = 1000000000 / 60;
+    quint64 frameCount = 0;
+    WId deviceWindow = 0;
 };

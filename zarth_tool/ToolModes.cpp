@@ -1,6 +1,7 @@
 #include "ToolModes.h"
 
 #include "AtomicFile.h"
+#include "HeapSetup.h"
 
 #include "zarth/Zarth.h"
 
@@ -77,6 +78,19 @@ bool hasTriangles(const LibZarth::Instance& instance)
     return probe.sawFacet();
 }
 
+std::uint64_t regularFileSize(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// The heap a run needs, from the size of its input: the importer's heap spans about thirty
+// times a binary STL's size, and a bundle's mesh entries deflate to about an eighth.
+const std::uint64_t kStlHeapFactor = 32;
+const std::uint64_t kBundleHeapFactor = 8 * kStlHeapFactor;
+
 bool isReadableRegularFile(const std::string& path)
 {
     struct stat st;
@@ -134,6 +148,7 @@ int writeStlFiles(const LibZarth::Zarth& bundle, const std::vector<std::string>&
 int extractMeshes(const std::string& input, const std::vector<std::string>& allPaths,
                   const std::vector<std::string>& leftPaths, const std::vector<std::string>& rightPaths)
 {
+    prepareHeap(kBundleHeapFactor * regularFileSize(input));
     try {
         LibZarth::Zarth bundle;
         bundle.read(input);
@@ -173,6 +188,12 @@ int addStlInstance(LibZarth::Zarth* bundle, const std::string& path, const LibZa
 int addMeshes(const std::string& output, const std::vector<std::string>& leftPaths,
               const std::vector<std::string>& rightPaths)
 {
+    std::uint64_t inputBytes = 0;
+    for (const std::vector<std::string>* paths : { &leftPaths, &rightPaths }) {
+        for (const std::string& path : *paths)
+            inputBytes += regularFileSize(path);
+    }
+    prepareHeap(kStlHeapFactor * inputBytes);
     LibZarth::Zarth bundle;
     const LibZarth::Construction left(kLeftConstructionName);
     const LibZarth::Construction right(kRightConstructionName);
@@ -195,6 +216,7 @@ int addMeshes(const std::string& output, const std::vector<std::string>& leftPat
 
 int listExtruders(const std::string& input)
 {
+    prepareHeap(kBundleHeapFactor * regularFileSize(input));
     try {
         LibZarth::Zarth bundle;
         bundle.read(input);

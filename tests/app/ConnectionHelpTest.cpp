@@ -7,11 +7,14 @@
 #include "PrintProgressPanel.h"
 #include "VornMachine.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -395,6 +398,48 @@ TEST_F(HelpTest, LocalDocumentsOpenAsFileAddresses)
     findAction(window.get(), "actionHelp")->trigger();
     ASSERT_GE(recorder.urls.size(), 1);
     EXPECT_FALSE(recorder.urls.first().isLocalFile());
+}
+
+TEST_F(HelpTest, NoProgramToOpenWithIsToldInABox)
+{
+    useTree({});
+    ASSERT_TRUE(tree->writeFile("media/help/HelpURL.ini", "[HelpURL]\nen=https://help.example/en\n"));
+    ASSERT_TRUE(tree->writeFile("media/help/en/Guide.html", "html"));
+    auto window = makeWindow();
+    for (const char* scheme : {"https", "http", "file"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    // No browser, no viewer: nothing on the path to start.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tree->path() + "no-programs"));
+    for (const char* variable : {"BROWSER", "DEFAULT_BROWSER"})
+        qunsetenv(variable);
+
+    struct Case {
+        QAction* entry;
+        QString title, text;
+    };
+    QAction* guide = findMenu(window.get(), "menuHelp")->actions().first();
+    const Case cases[] = {
+        {findAction(window.get(), "actionHelp"), "Online Help",
+         "No web browser could be started to open https://help.example/en."},
+        {guide, "Guide", "No program could be started to show " + tree->path() + "media/help/en/Guide.html."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            QWidget* modal = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&modal] { return (modal = QApplication::activeModalWidget()); }, 5000));
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = box->windowTitle() + "|" + box->text();
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            box->done(QMessageBox::Close);
+        });
+        c.entry->trigger();
+        EXPECT_EQ(seen, c.title + "|" + c.text);
+    }
+    qputenv("PATH", path);
 }
 
 #include "ConnectionHelpTest.moc"

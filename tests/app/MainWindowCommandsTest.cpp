@@ -150,15 +150,25 @@ TEST_F(CommandsTest, OpenClearsFirstAndUnreadableFilesAreReported)
     EXPECT_EQ(scene->modelCount(), 1);
     EXPECT_TRUE(boxes.texts.isEmpty());
 
-    const QString bad = unreadable("broken/bad.stl");
-    answers = QStringList{bad};
-    trigger("actionOpen");
-    EXPECT_EQ(scene->modelCount(), 0);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(boxes.titles[0], "Open Mesh file");
-    EXPECT_EQ(boxes.texts[0], QString("Could not read a mesh from %1.").arg(bad));
-    EXPECT_EQ(QSettings().value("lastOpenDir").toString(), tree->path() + "broken");
-    EXPECT_EQ(recent().value(0), bad);
+    // Damaged binary files: the header declares more facets than the file holds.
+    tree->writeFile("broken/fragment.stl", binaryStl(stripFacets(10), "fixture", 200344));
+    tree->writeFile("broken/nothing.stl", binaryStl(stripFacets(5), "fixture", 1000000));
+    const QStringList before = recent();
+    for (const QString& bad : {unreadable("broken/bad.stl"), tree->path() + "broken/fragment.stl",
+                               tree->path() + "broken/nothing.stl"}) {
+        SCOPED_TRACE(bad.toStdString());
+        boxes.texts.clear();
+        boxes.titles.clear();
+        trigger("actionNew");
+        answers = QStringList{bad};
+        trigger("actionOpen");
+        EXPECT_EQ(scene->modelCount(), 0);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.titles[0], "Open Mesh file");
+        EXPECT_EQ(boxes.texts[0], QString("Could not read a mesh from %1.").arg(bad));
+        EXPECT_EQ(QSettings().value("lastOpenDir").toString(), tree->path() + "broken");
+        EXPECT_EQ(recent(), before); // a file that did not load is no recent file
+    }
 
     scene->loadModel(cube("d.stl"));
     trigger("actionNew");
@@ -195,9 +205,9 @@ TEST_F(CommandsTest, ExamplesAndRecentEntries)
     EXPECT_EQ(scene->modelCount(), 1);
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], QString("Could not read a mesh from %1.").arg(gone));
-    EXPECT_EQ(recent().value(0), gone);
+    EXPECT_EQ(recent().mid(0, 2), QStringList({cubePath, gone})); // left where it was
 
-    recentMenu->actions().at(1)->trigger(); // the example again
+    recentMenu->actions().at(0)->trigger(); // the example again
     EXPECT_EQ(scene->modelCount(), 2);
 }
 

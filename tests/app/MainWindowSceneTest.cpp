@@ -1,6 +1,7 @@
 // The window with the real scene (Irrlicht's null driver when headless).
 #include "ShellTestSupport.h"
 
+#include "PrintProgressPanel.h"
 #include "TqModelNodeDecorator.h"
 #include "WorkspaceScene.h"
 #include "workspace/qirrlichtwidget.h"
@@ -8,7 +9,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 class SceneWindowTest : public ShellTest {
 protected:
@@ -74,4 +79,29 @@ TEST_F(SceneWindowTest, OneExtruderTypePutsEveryModelOnTheRight)
     EXPECT_EQ(scene->model(0)->extruder(), 1);
     EXPECT_EQ(scene->model(1)->extruder(), 1);
     EXPECT_FALSE(findAction(window.get(), "actionObject")->isEnabled());
+}
+
+TEST_F(SceneWindowTest, TheViewDrawsWhenThePrinterStripAppearsMovesOrGoes)
+{
+    auto* view = window->findChild<QIrrlichtWidget*>("irrlichtWidget");
+    PrintProgressPanel* strip = window->printProgressPanel;
+    const auto settled = [&] {
+        QCoreApplication::processEvents();
+        return QTest::qWaitFor([&] { return !view->framePending(); }, 10000);
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"show", [&] { strip->showPanel(); }},
+        {"window resized", [&] { window->resize(window->width() - 40, window->height() - 30); }},
+        {"moved", [&] { strip->move(strip->pos() + QPoint(-25, -15)); }},
+        {"hidden", [&] { strip->hide(); }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(settled());
+        const quint64 before = view->framesDrawn();
+        step();
+        EXPECT_TRUE(view->framePending());
+        ASSERT_TRUE(settled());
+        EXPECT_GT(view->framesDrawn(), before);
+    }
 }

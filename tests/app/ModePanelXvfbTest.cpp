@@ -31,7 +31,7 @@ TEST_F(ModePanelOnScreen, RightClickShowsTheMovePanelAtThePointer)
     ASSERT_TRUE(scene->loadModel(tree->path() + "m/cube.stl"));
     findAction(window.get(), "actionMove")->trigger();
     ASSERT_EQ(scene->mode(), WorkspaceMode::Move);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->framePending(); }, 10000));
 
     const QPoint at(120, 100);
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, at);
@@ -40,23 +40,32 @@ TEST_F(ModePanelOnScreen, RightClickShowsTheMovePanelAtThePointer)
     ASSERT_NE(qobject_cast<moveActionPanel*>(panel), nullptr);
     ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QTest::qWait(200);
     EXPECT_EQ(panel->geometry().topLeft(), view->mapToGlobal(at));
     EXPECT_NEAR(panel->windowOpacity(), 0.9, 0.005); // stored in 8 bits
 
-    // A blank spot right of the spin boxes, near the top.
+    // A blank spot right of the spin boxes, near the top; the panel paints after it is
+    // exposed, so the grab waits for its grey.
     const QPoint spot = panel->geometry().topLeft() + QPoint(252, 6);
+    const QRgb grey = QColor(100, 100, 100).rgb() & 0xffffff;
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QImage shown = screen->grabWindow(0).toImage();
+    QImage shown;
+    const bool greyShown = QTest::qWaitFor([&] {
+        shown = screen->grabWindow(0).toImage();
+        return (shown.pixel(spot) & 0xffffff) == grey;
+    }, 10000);
     QString folder = qEnvironmentVariable("TOLVEX_ARTEFACT_DIR");
     if (folder.isEmpty())
         folder = QDir::currentPath() + "/test-output/panels";
     QDir().mkpath(folder);
     shown.save(folder + "/move_panel.png");
-    EXPECT_EQ(QColor(shown.pixel(spot)).rgb() & 0xffffff, QColor(100, 100, 100).rgb() & 0xffffff);
+    EXPECT_TRUE(greyShown) << std::hex << shown.pixel(spot);
 
+    // Hidden, the spot shows the 3D view again: the view draws on the expose.
+    const quint64 drawn = view->framesDrawn();
     panel->hide();
-    QTest::qWait(200);
-    const QImage hidden = screen->grabWindow(0).toImage();
-    EXPECT_NE(QColor(hidden.pixel(spot)).rgb(), QColor(shown.pixel(spot)).rgb());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return (screen->grabWindow(0).toImage().pixel(spot) & 0xffffff) != grey;
+    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->framesDrawn() > drawn && !view->framePending(); }, 10000))
+        << "the view did not draw where the panel was";
 }

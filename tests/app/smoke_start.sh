@@ -96,4 +96,30 @@ others=$(find "$XDG_CONFIG_HOME" -mindepth 1 ! -path "$conf" ! -path "$XDG_CONFI
 [ "$before" = "$(tree_sums)" ] || fail "the application folder changed"
 leftover=$(find "$TMPDIR" -maxdepth 1 -name 'Tolvex-*')
 [ -z "$leftover" ] || fail "temporary folders left: $leftover"
+
+# Closed the moment the window shows, while the program still starts: it ends all the same.
+log="$work/log-early"
+"$work/app/Tolvex" >"$log" 2>&1 &
+pid=$!
+window=
+for _ in $(seq 300); do
+  if window=$("$probe" find 2>/dev/null) && [[ $window == *geometry=1600x900* ]]; then break; fi
+  kill -0 "$pid" 2>/dev/null || fail "Tolvex ended early"
+  window=
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no main window within 30 s on the second start"
+id=${window#id=}; id=${id%% *}
+"$probe" close "$id" || fail "could not send WM_DELETE_WINDOW"
+rc=
+for _ in $(seq 300); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    set +e; wait "$pid"; rc=$?; set -e
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$rc" ] || fail "Tolvex closed while starting did not exit within 30 s"
+pid=
+[ "$rc" = 0 ] || fail "Tolvex closed while starting: exit code $rc"
 echo "smoke start: ok"

@@ -1,12 +1,15 @@
 // The one JSON writer, the typed reads and the C-locale number form.
 #include "QtPrinters.h"
+#include "AtomicWrite.h"
 #include "JsonRead.h"
 #include "LocaleCheck.h"
+#include "NestedJson.h"
 #include "NumberFormat.h"
 #include "PrettyJsonWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,6 +41,31 @@ TEST(NumberFormat, PrintfGInTheCLocale)
         EXPECT_EQ(formatG(c.first), QString(c.second)) << c.second;
         EXPECT_EQ(formatGStd(c.first), c.second);
     }
+}
+
+TEST(NumberFormat, ShownNumbersFollowTheUsersLocaleWithoutGroups)
+{
+    const struct {
+        const char* locale;
+        double value;
+        char format;
+        int precision;
+        const char* shown;
+    } cases[] = {
+        {"C", 12.5, 'f', 1, "12.5"},          {"de_DE", 12.5, 'f', 1, "12,5"},
+        {"de_DE", 1234.56, 'f', 2, "1234,56"}, {"en_US", 1234.5, 'g', 6, "1234.5"},
+        {"de_DE", -0.25, 'f', 2, "-0,25"},     {"de_DE", 20, 'f', 1, "20,0"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.locale));
+        EXPECT_EQ(formatShown(c.value, c.format, c.precision), QString(c.shown)) << c.locale << " " << c.shown;
+    }
+    QLocale::setDefault(before);
+    // Files never follow it.
+    QLocale::setDefault(QLocale("de_DE"));
+    EXPECT_EQ(formatG(12.5), QString("12.5"));
+    QLocale::setDefault(before);
 }
 
 TEST(PrettyJsonWriter, GoldenText)
@@ -97,6 +125,66 @@ TEST(PrettyJsonWriter, NotANumberFailsTheWriteAndKeepsTheOldFile)
         EXPECT_FALSE(writePrettyJsonFile(path, doc, &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(readAll(path), good);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.json"});
+    }
+}
+
+TEST(JsonRead, NestingBeyondTheLimitIsUnreadable)
+{
+    struct Case {
+        const char* name;
+        QByteArray json;
+        bool readable;
+    };
+    const QByteArray deepObjects =
+        QByteArray("{\"a\":").repeated(kMaxJsonDepth) + "1" + QByteArray("}").repeated(kMaxJsonDepth);
+    const Case cases[] = {
+        {"at the limit", nestedJson(kMaxJsonDepth), true},
+        {"objects at the limit", deepObjects, true},
+        {"one level more", nestedJson(kMaxJsonDepth + 1), false},
+        {"objects one level more", "[" + deepObjects + "]", false},
+        // Far beyond what a recursive parser survives on the thread's stack.
+        {"200,000 levels", nestedJson(200000), false},
+        {"200,000 levels, never closed", QByteArray(200000, '['), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document doc;
+        QString error;
+        EXPECT_EQ(parseJsonBytes(c.json, doc, &error), c.readable) << error.toStdString();
+        if (c.readable) {
+            QByteArray text;
+            EXPECT_TRUE(prettyJsonText(doc, text)); // what is read can be written back
+            continue;
+        }
+        EXPECT_TRUE(doc.IsNull());
+        EXPECT_TRUE(error.startsWith(QString("nested deeper than %1 levels").arg(kMaxJsonDepth)))
+            << error.toStdString();
+    }
+}
+
+TEST(PrettyJsonWriter, NestingBeyondTheLimitFailsTheWriteAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/doc.json";
+    ASSERT_TRUE(writeFileAtomically(path, "old\n"));
+    // Built in memory, deeper than the reader would ever hand out.
+    for (int depth : {kMaxJsonDepth + 1, 5000}) {
+        SCOPED_TRACE(depth);
+        rapidjson::Document doc;
+        rapidjson::Value value(rapidjson::kArrayType);
+        for (int level = 1; level < depth; ++level) {
+            rapidjson::Value outer(rapidjson::kArrayType);
+            outer.PushBack(value, doc.GetAllocator()); // moves value in
+            value = outer;
+        }
+        QByteArray text = "untouched";
+        EXPECT_FALSE(prettyJsonText(value, text));
+        EXPECT_EQ(text, "untouched");
+        QString error;
+        EXPECT_FALSE(writePrettyJsonFile(path, value, &error));
+        EXPECT_TRUE(error.contains("nests deeper than")) << error.toStdString();
+        EXPECT_EQ(readAll(path), "old\n");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.json"});
     }
 }
@@ -171,4 +259,12 @@ TEST(JsonRead, ParseFailures)
     EXPECT_TRUE(doc.IsNull());
     EXPECT_TRUE(parseJsonBytes("{\"s\": \"\\u00e9\"}", doc));
     EXPECT_EQ(jsonString(doc, {"s"}), QString::fromUtf8("é"));
+    // Numbers beyond a double's range, however written, never enter a document as infinity.
+    for (const char* big : {"[1e400]", "[1844674407370.5e300]", "[-1844674407370.5e300]"}) {
+        SCOPED_TRACE(big);
+        EXPECT_FALSE(parseJsonBytes(big, doc, &error));
+        EXPECT_TRUE(doc.IsNull());
+        EXPECT_TRUE(error.startsWith("Number too big")) << error.toStdString();
+    }
+    EXPECT_TRUE(parseJsonBytes("[1.7976931348623157e308, 4.9e-324]", doc));
 }

@@ -166,6 +166,32 @@ TEST(MachineProfileSave, NotANumberIsRefusedAndTheProfileKept)
     EXPECT_EQ(MachineConfig("T").stepsPerMmZ(), 402);
 }
 
+TEST(MachineProfileSave, AnUnreadableProfileIsNotWrittenOver)
+{
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    // 5,000 levels in 10 KB once took 100 MB and many seconds to write back.
+    const Case cases[] = {
+        {"nested 5,000 deep", nestedJson(5000)},
+        {"nested one level too deep", nestedJson(kMaxJsonDepth + 1)},
+        {"not JSON", R"({ "axes": { "X": { "steps_per_mm": 88 })"},
+        {"not an object", "[88]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppTree tree;
+        ASSERT_TRUE(writeProfile(tree, "T", c.json));
+        MachineConfig config("T");
+        ASSERT_TRUE(config.isLoaded());
+        config.setStepsPerMmX(90);
+        EXPECT_FALSE(config.saveJson());
+        EXPECT_EQ(readAll(config.profilePath()), c.json);
+        EXPECT_EQ(QDir(tree.path() + "machine/T").entryList(QDir::Files | QDir::Hidden), QStringList{"T.json"});
+    }
+}
+
 TEST(MachineProfileSave, NoFactoryCopyNoSave)
 {
     TempAppTree tree;

@@ -82,6 +82,7 @@ TEST_F(Registry, ConfigJsonOddShapes)
         {"array root", "[\"Alpha\"]", ""},
         {"string root", "\"Alpha\"", ""},
         {"not JSON", "{\"default_last_type\": ", ""},
+        {"nested 200,000 deep", R"({"default_last_type": "Alpha", "x":)" + nestedJson(200000) + "}", ""},
         {"no member", "{\"x\": true}", "{\n    \"x\": true,\n    \"default_last_type\": \"Alpha\"\n}\n"},
         {"member not a string", "{\"default_last_type\": 5}", "{\n    \"default_last_type\": \"Alpha\"\n}\n"},
     };

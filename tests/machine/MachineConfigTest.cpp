@@ -87,6 +87,9 @@ TEST(MachineConfigLoading, AbsentInvalidAndMistypedMembersReadAsAbsent)
                 "begin_print": { "ormak_begin": [1, null, {}] } } })"},
         {"PID entries mistyped", R"({ "PID": ["x", 5], "axes": { "B": 7, "X": { "platform_length": true } } })"},
         {"empty PID", R"({ "PID": [] })"},
+        {"nested too deep", nestedJson(kMaxJsonDepth + 1)},
+        {"nested 200,000 deep", nestedJson(200000)},
+        {"number beyond a double", R"({ "axes": { "X": { "platform_length": 1844674407370.5e300 } } })"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

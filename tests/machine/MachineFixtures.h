@@ -1,6 +1,8 @@
 #pragma once
 
 #include "QtPrinters.h"
+#include "JsonRead.h"
+#include "NestedJson.h"
 #include "TempAppTree.h"
 
 #include <QByteArray>

@@ -22,16 +22,27 @@ private:
     QTemporaryDir dir;
 };
 
-double estimate3D(const QByteArray& text)
+// Whole-file reads, and reads of a few bytes that split lines and line ends.
+const std::size_t kBlockSizes[] = {GCodeLineReader::kDefaultBlockSize, 1, 5};
+
+double estimate3D(const QByteArray& text, std::size_t blockSize)
 {
     GCodeText file(text);
-    return GCodePrintTimeEstimater(file.path()).estimate3D();
+    GCodePrintTimeEstimater e(file.path());
+    e.setReadBlockSize(blockSize);
+    const double minutes = e.estimate3D();
+    EXPECT_FALSE(e.readFailed());
+    return minutes;
 }
 
-double estimate2D(const QByteArray& text)
+double estimate2D(const QByteArray& text, std::size_t blockSize)
 {
     GCodeText file(text);
-    return GCodePrintTimeEstimater(file.path()).estimate2D();
+    GCodePrintTimeEstimater e(file.path());
+    e.setReadBlockSize(blockSize);
+    const double minutes = e.estimate2D();
+    EXPECT_FALSE(e.readFailed());
+    return minutes;
 }
 
 } // namespace
@@ -58,7 +69,8 @@ TEST(Estimate3D, MovesOfTheOwnSlicer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NEAR(estimate3D(c.text), c.minutes, 1e-9);
+        for (std::size_t block : kBlockSizes)
+            EXPECT_NEAR(estimate3D(c.text, block), c.minutes, 1e-9) << "block " << block;
     }
 }
 
@@ -98,15 +110,26 @@ TEST(Estimate2D, ModalWordsInAnyOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NEAR(estimate2D(c.text), c.minutes, 1e-9);
+        for (std::size_t block : kBlockSizes)
+            EXPECT_NEAR(estimate2D(c.text, block), c.minutes, 1e-9) << "block " << block;
     }
 }
 
-TEST(Estimate, MissingFileGivesZero)
+TEST(Estimate, AFileThatCannotBeReadThroughGivesZeroAndSaysSo)
 {
-    GCodePrintTimeEstimater e("/nonexistent/file.gcode");
+    // /proc/self/mem opens, but reading at offset 0 (never mapped) fails.
+    for (const char* path : {"/nonexistent/file.gcode", "/proc/self/mem"}) {
+        SCOPED_TRACE(path);
+        GCodePrintTimeEstimater e(path);
+        EXPECT_EQ(e.estimate3D(), 0);
+        EXPECT_TRUE(e.readFailed());
+        EXPECT_EQ(e.estimate2D(), 0);
+        EXPECT_TRUE(e.readFailed());
+        EXPECT_EQ(e.leftLength(), 0);
+        EXPECT_EQ(e.rightLength(), 0);
+    }
+    GCodeText empty("");
+    GCodePrintTimeEstimater e(empty.path());
     EXPECT_EQ(e.estimate3D(), 0);
-    EXPECT_EQ(e.estimate2D(), 0);
-    EXPECT_EQ(e.leftLength(), 0);
-    EXPECT_EQ(e.rightLength(), 0);
+    EXPECT_FALSE(e.readFailed()); // read through, no moves: a real 0
 }

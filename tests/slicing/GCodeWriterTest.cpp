@@ -46,6 +46,10 @@ TEST_F(Writer, GoldenJob)
     // The same job again from the same writer gives the same pauses.
     ASSERT_TRUE(writer.writeGCodeFile(dir.path() + "/again.gcode"));
     EXPECT_EQ(readBytes(dir.path() + "/again.gcode"), expected);
+    // Reads of a few bytes split lines and line ends anywhere.
+    writer.setReadBlockSize(3);
+    ASSERT_TRUE(writer.writeGCodeFile(dir.path() + "/small-reads.gcode"));
+    EXPECT_EQ(readBytes(dir.path() + "/small-reads.gcode"), expected);
 }
 
 TEST_F(Writer, PauseRule)
@@ -101,6 +105,11 @@ TEST_F(Writer, FailuresLeaveTheTargetUntouched)
     QString error;
     EXPECT_FALSE(writer.writeGCodeFile(output(), &error));
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readBytes(output()), "good old job\n");
+    // Opens, but reading at offset 0 (never mapped) fails.
+    writer.setGCodeFile("/proc/self/mem");
+    EXPECT_FALSE(writer.writeGCodeFile(output(), &error));
+    EXPECT_TRUE(error.startsWith("read error")) << error.toStdString();
     EXPECT_EQ(readBytes(output()), "good old job\n");
 
     ASSERT_TRUE(writeBytes(input(), "L1\n"));

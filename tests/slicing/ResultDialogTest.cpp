@@ -94,18 +94,21 @@ TEST_F(ResultDialog, FormAndFigures)
 {
     struct {
         double minutes, left, right;
+        bool estimated;
         const char* filament;
         const char* time;
     } cases[] = {
-        {0, 0, 1676.4, "Filament: <B>Right 167.6cm 5.0g</B>", "Print Time: <B>About 0.0min</B>"},
-        {61.24, 335.28, 0, "Filament: <B>Left 33.5cm 1.0g</B>;  <B>Right 0.0cm 0.0g</B>",
+        {0, 0, 1676.4, true, "Filament: <B>Right 167.6cm 5.0g</B>", "Print Time: <B>About 0.0min</B>"},
+        {61.24, 335.28, 0, true, "Filament: <B>Left 33.5cm 1.0g</B>;  <B>Right 0.0cm 0.0g</B>",
          "Print Time: <B>About 61.2min</B>"},
-        {1, 0.1, 12345.6, "Filament: <B>Right 1234.6cm 36.8g</B>", "Print Time: <B>About 1.0min</B>"},
+        {1, 0.1, 12345.6, true, "Filament: <B>Right 1234.6cm 36.8g</B>", "Print Time: <B>About 1.0min</B>"},
+        // The G-code could not be read through: no figures, rather than 0 minutes.
+        {0, 0, 0, false, "Filament: <B>No estimate could be made</B>", "Print Time: <B>No estimate could be made</B>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filament);
         PreviewInfoDialog d(true, nullptr);
-        d.setStats(c.minutes, c.left, c.right);
+        d.setStats(c.minutes, c.left, c.right, c.estimated);
         d.setGCodeFile(QFileInfo(raw));
         EXPECT_EQ(d.findChild<QLabel*>("label_Fila")->text(), c.filament);
         EXPECT_EQ(d.findChild<QLabel*>("label_time")->text(), c.time);

@@ -4,6 +4,7 @@
 #include "JsonRead.h"
 #include "LocaleCheck.h"
 #include "MachineConfigRegistry.h"
+#include "NestedJson.h"
 #include "OwnSlicerSettings.h"
 #include "PrivateTemp.h"
 #include "SlicerProfile.h"
@@ -327,6 +328,7 @@ TEST_F(OwnSlicerProfiles, UnusableProfilesFailWritingNothing)
     ASSERT_TRUE(tree.writeFile(kConfigs + "vuviduvuri-low-pla.config", "{ not json"));
     ASSERT_TRUE(tree.writeFile(kConfigs + "vuviduvuri-high-pla.config", "[1, 2]"));
     writeCustom("Array", "[]");
+    writeCustom("Deep", nestedJson(200000));
     const struct {
         const char* what;
         int resolution;
@@ -338,6 +340,7 @@ TEST_F(OwnSlicerProfiles, UnusableProfilesFailWritingNothing)
         {"base not an object", 2, 2, ""},
         {"custom missing", 1, 3, "Gone"},
         {"custom not an object", 1, 3, "Array"},
+        {"custom nested 200,000 deep", 1, 3, "Deep"},
         {"no custom chosen", 1, 3, ""},
     };
     for (const auto& c : cases) {

@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -200,6 +202,47 @@ TEST_F(UpdateClient, CheckResults)
         EXPECT_EQ(check(), qMakePair(row.version, row.error)) << row.name;
     }
     EXPECT_EQ(server.count("/ok"), 0);
+}
+
+TEST_F(UpdateClient, FailedChecksTellWhy)
+{
+    TolvexUpdate::Limits small;
+    small.versionInfoBytes = 100;
+    updater.setLimits(small);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nobody = QString("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    HttpRoute notFound = HttpRoute::ok("");
+    notFound.status = 404;
+    HttpRoute large = HttpRoute::ok(versionJson("1.4", ""));
+    large.declaredLength = 1 << 20;
+    struct Row {
+        const char* name;
+        QString server;
+        HttpRoute route;
+        QString reason; // a regular expression
+    };
+    const Row rows[] = {
+        {"no server", "", HttpRoute::ok(""), "^No update server is configured\\.$"},
+        {"nobody listens", nobody, HttpRoute::ok(""), "^The update server could not be reached: .+"},
+        {"404", server.url(), notFound, "^The update server answered with HTTP status 404\\.$"},
+        {"broken json", server.url(), HttpRoute::ok("{\"Windows\": "),
+         "^The version information from the update server could not be read\\.$"},
+        {"too large", server.url(), large, "^The update server sent more than expected\\.$"},
+        {"redirect to https", server.url(),
+         HttpRoute::redirect(("https://127.0.0.1:" + QString::number(server.port()) + "/x").toUtf8()),
+         "^The update server redirected to https://127\\.0\\.0\\.1:\\d+/x, which is refused\\.$"},
+        {"success", server.url(), HttpRoute::ok(versionJson("1.4", "")), "^$"},
+    };
+    for (const Row& row : rows) {
+        QSettings().setValue("updateServerUrl", row.server);
+        server.setRoute("/software/versionInfo.json", row.route);
+        const bool failed = check().second;
+        EXPECT_EQ(failed, !QString(row.name).startsWith("success")) << row.name;
+        EXPECT_TRUE(QRegularExpression(row.reason).match(updater.failureText()).hasMatch())
+            << row.name << ": " << qPrintable(updater.failureText());
+    }
 }
 
 TEST_F(UpdateClient, ServerPathIsBelowTheBase)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,8 +99,10 @@ TEST_F(UpdateDialog, ResultsSetTextsBarAndButtons)
 
     emit updater.findNewVersion(QString(), true); // a failed download offers Download again
     EXPECT_EQ(buttons(dialog), QString("downloadBtn"));
+    EXPECT_EQ(bar->value(), 0); // a failed check fills nothing
+    emit updater.downloadFileProgress(40);
     emit updater.downloadFileProgress(250);
-    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(bar->value(), 40);
     emit updater.downloadNewVersionFinished(false);
     EXPECT_EQ(dialog.stage(), 2);
     EXPECT_EQ(buttons(dialog), QString("updateBtn"));
@@ -122,6 +125,32 @@ TEST_F(UpdateDialog, CheckAgainIsDisabledUntilTheResult)
     EXPECT_EQ(child<QLabel>(dialog, "resultInfo")->text(), QString());
     ASSERT_TRUE(spy.wait(2000));
     EXPECT_TRUE(again->isEnabled());
+}
+
+TEST_F(UpdateDialog, AFailedCheckWarnsWithTheReasonOnlyWhileShown)
+{
+    QSettings().setValue("updateServerUrl", ""); // not configured: the check fails at once
+    for (const bool shown : {true, false}) {
+        VersionUpdateDialog dialog(nullptr, &updater);
+        if (shown)
+            dialog.show();
+        QSignalSpy result(&updater, &TolvexUpdate::findNewVersion);
+        dialog.checkNow();
+        ASSERT_TRUE(result.wait(2000)) << shown;
+        EXPECT_EQ(child<QLabel>(dialog, "resultInfo")->text(), QString("Error! Please try again"));
+        EXPECT_EQ(child<QProgressBar>(dialog, "progressBar")->value(), 0) << "a failed check is no full bar";
+        auto* box = dialog.findChild<QMessageBox*>();
+        if (!shown) {
+            EXPECT_EQ(box, nullptr) << "the check at start-up fails quietly";
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->windowTitle(), QString("Check for Updates"));
+        EXPECT_EQ(box->text(), QString("The check for updates failed. No update server is configured."));
+        box->done(QMessageBox::Close);
+    }
 }
 
 TEST_F(UpdateDialog, AutoCheckBoxStoresOnlyUserChanges)

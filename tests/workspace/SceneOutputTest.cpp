@@ -37,7 +37,6 @@ TEST_F(SceneTest, ExportedStlGivesBackEveryFixture)
         {"binary.stl", binaryStl(cube), cube},
         {"solid.stl", binaryStl(cube, "solid header"), cube},
         {"one.stl", binaryStl(one), one},
-        {"beyond.stl", binaryStl(cube, "x", 99), cube},
         {"big.stl", binaryStl(stripFacets(30000)), stripFacets(30000)},
     };
     for (const Case& c : cases) {

@@ -50,8 +50,14 @@ TEST(StlMeshLoader, ReadsOrRejectsEachKindOfFile)
         {"ascii.stl", asciiStl(cube), 12},
         {"binary.stl", binaryStl(cube), 12},
         {"solid-header.stl", binaryStl(cube, "solid but binary"), 12},
-        {"count-beyond-data.stl", binaryStl(cube, "fixture", 1000), 12},
-        {"count-beyond-data-partial.stl", binaryStl(cube, "fixture", 1000).left(84 + 50 * 5 + 20), 5},
+        // A facet count that does not match the size marks a damaged file, never a fragment.
+        {"count-beyond-data.stl", binaryStl(cube, "fixture", 1000), 0},
+        {"count-beyond-data-partial.stl", binaryStl(cube, "fixture", 1000).left(84 + 50 * 5 + 20), 0},
+        {"declares-200344-holds-10.stl", binaryStl(stripFacets(10), "fixture", 200344), 0},
+        {"declares-1000000-holds-5.stl", binaryStl(stripFacets(5), "fixture", 1000000), 0},
+        {"count-below-data.stl", binaryStl(cube, "fixture", 5), 0},
+        {"trailing-bytes.stl", binaryStl(cube) + "xx", 0},
+        {"damaged-solid-header.stl", binaryStl(cube, "solid but binary", 1000), 0}, // read as ASCII
         {"zero-facets.stl", binaryStl({}), 0},
         {"zero-facets-ascii.stl", "solid empty\nendsolid empty\n", 0},
         {"header-only.stl", QByteArray(40, 'x'), 0},

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace irr;
 
@@ -42,11 +43,37 @@ protected:
     void TearDown() override { view.reset(); }
 
     WorkspaceScene* s() { return view->scene(); }
+    // Waits until every frame asked for is drawn; the view syncs with the X server after
+    // each, so a grab then shows it.
+    bool settled()
+    {
+        QCoreApplication::processEvents();
+        return QTest::qWaitFor([&] { return !view->framePending(); }, 10000);
+    }
+    QImage grab() { return QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage(); }
+    // The window as the frame that a change asks for shows it; the change must draw.
+    QImage after(const std::function<void()>& change)
+    {
+        EXPECT_TRUE(settled());
+        const quint64 before = view->framesDrawn();
+        change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->framePending() && view->framesDrawn() > before; }, 10000))
+            << "the change drew no frame";
+        return grab();
+    }
+    // The window once the view is at rest.
     QImage frame()
     {
-        for (int i = 0; i < 3; ++i)
-            s()->render();
-        return QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage();
+        EXPECT_TRUE(settled());
+        return grab();
+    }
+    // For changes made behind the scene's back (an Irrlicht node or a shader constant).
+    QImage redrawn(const std::function<void()>& change)
+    {
+        return after([&] {
+            change();
+            view->requestFrame();
+        });
     }
     QPoint project(const vector3df& p)
     {
@@ -71,70 +98,73 @@ protected:
 
 TEST_F(GlViewTest, ShadersCompileAndTheFourMaterialsLookDifferent)
 {
-    TqModelNodeDecorator* m = loadIn(cubeFile("cube.stl", {-20, -20, -20}, {20, 20, 20}));
+    TqModelNodeDecorator* m = nullptr;
+    const QRgb clear = after([&] { m = loadIn(cubeFile("cube.stl", {-20, -20, -20}, {20, 20, 20})); }).pixel(5, 5);
     for (int type : {m->materialLeft(), m->materialRight(), m->materialSelectedLeft(), m->materialSelectedRight()})
         EXPECT_GE(type, 0);
-    const QRgb clear = frame().pixel(5, 5);
     const QPoint centre = project({0, 0, 0});
     std::vector<QRgb> colours;
     for (const auto& [selected, extruder] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
-        m->setSelected(selected);
-        m->setExtruder(extruder);
-        colours.push_back(frame().pixel(centre));
+        colours.push_back(after([&] {
+                              m->setSelected(selected);
+                              m->setExtruder(extruder);
+                          }).pixel(centre));
     }
     for (size_t i = 0; i < colours.size(); ++i) {
         EXPECT_GT(distance(colours[i], clear), 60) << i;
         for (size_t j = i + 1; j < colours.size(); ++j)
             EXPECT_GT(distance(colours[i], colours[j]), 60) << i << " " << j;
     }
-    TqShaderCallBack2::setShadeFactorForTesting(0);
-    const QRgb dark = frame().pixel(centre);
+    const QRgb dark = redrawn([] { TqShaderCallBack2::setShadeFactorForTesting(0); }).pixel(centre);
     TqShaderCallBack2::setShadeFactorForTesting(1);
     EXPECT_LT(qRed(dark) + qGreen(dark) + qBlue(dark), qRed(colours[3]) + qGreen(colours[3]) + qBlue(colours[3]) - 100);
 }
 
 TEST_F(GlViewTest, GridShowsAndAClickShowsTheSelectedColour)
 {
-    frame();
+    ASSERT_TRUE(settled()); // the camera stands where the start frames put it
     const QPoint centre = project({0, 0, 0});
     const QRgb withGrid = frame().pixel(centre);
-    s()->grid()->setVisible(false);
-    const QRgb without = frame().pixel(centre);
-    s()->grid()->setVisible(true);
+    const QRgb without = redrawn([&] { s()->grid()->setVisible(false); }).pixel(centre);
     EXPECT_GT(distance(withGrid, without), 30);
+    redrawn([&] { s()->grid()->setVisible(true); });
 
-    TqModelNodeDecorator* m = loadIn(cubeFile("cube.stl", {-20, -20, 0}, {20, 20, 40}));
+    TqModelNodeDecorator* m = nullptr;
+    const QImage loaded = after([&] { m = loadIn(cubeFile("cube.stl", {-20, -20, 0}, {20, 20, 40})); });
     const QPoint at = project(m->worldBox().getCenter());
-    const QRgb plain = frame().pixel(at);
-    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    const QRgb plain = loaded.pixel(at);
+    const QImage picked = after([&] {
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    });
     EXPECT_TRUE(m->isSelected());
-    EXPECT_GT(distance(frame().pixel(at), plain), 60);
+    EXPECT_GT(distance(picked.pixel(at), plain), 60);
 }
 
 TEST_F(GlViewTest, WarningPlaneShowsWhileAModelCrossesTheSide)
 {
-    s()->setMachine(machine(200, 100, 150));
-    frame();
+    const QImage plate = after([&] { s()->setMachine(machine(200, 100, 150)); });
     const QPoint side = project({100, 30, 120});
-    const QRgb inside = frame().pixel(side);
-    TqModelNodeDecorator* m = loadIn(cubeFile("cube.stl", {-5, -5, 0}, {5, 5, 10}));
-    m->setPosition({97, -40, 0});
-    const QRgb crossing = frame().pixel(side);
+    const QRgb inside = plate.pixel(side);
+    TqModelNodeDecorator* m = nullptr;
+    const QRgb crossing = after([&] {
+                              m = loadIn(cubeFile("cube.stl", {-5, -5, 0}, {5, 5, 10}));
+                              m->setPosition({97, -40, 0});
+                          }).pixel(side);
     EXPECT_EQ(s()->buildVolume()->warningFace(), FacePlusX);
     EXPECT_GT(distance(crossing, inside), 20);
-    m->setPosition({0, 0, 0});
-    EXPECT_LE(distance(frame().pixel(side), inside), 6);
-    m->setPosition({97, -40, 0});
-    EXPECT_GT(distance(frame().pixel(side), inside), 20);
-    s()->selectAll();
-    s()->deleteSelected();
-    EXPECT_LE(distance(frame().pixel(side), inside), 6);
+    EXPECT_LE(distance(after([&] { m->setPosition({0, 0, 0}); }).pixel(side), inside), 6);
+    EXPECT_GT(distance(after([&] { m->setPosition({97, -40, 0}); }).pixel(side), inside), 20);
+    const QImage emptied = after([&] {
+        s()->selectAll();
+        s()->deleteSelected();
+    });
+    EXPECT_LE(distance(emptied.pixel(side), inside), 6);
 }
 
 TEST_F(GlViewTest, RightClickWithoutMovingOpensTheModePanel)
 {
-    frame();
+    ASSERT_TRUE(settled());
     const QPoint at(120, 80);
     send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
@@ -163,7 +193,7 @@ TEST_F(GlViewTest, LeftDragOrbitsOnlyInViewMode)
     for (WorkspaceMode mode : {WorkspaceMode::View, WorkspaceMode::Move, WorkspaceMode::Scale}) {
         s()->setMode(mode);
         camera->setAngles(160, 35);
-        frame();
+        ASSERT_TRUE(settled());
         send(QEvent::MouseMove, QPoint(200, 150), Qt::NoButton, Qt::NoButton);
         send(QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
         s()->render();

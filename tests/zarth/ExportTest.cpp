@@ -79,6 +79,44 @@ TEST(Export, PlateCoordinatesAndRecomputedNormals) {
   EXPECT_EQ(ascii.str().substr(0, 21), " facet normal 9 9 9\n ");
 }
 
+TEST(Export, LargeMeshesWriteEveryFacetOnce) {
+  // 24,000 triangles: the writers work in blocks, and every facet must land whole and in order.
+  auto mesh = Mesh::fromFileName(fixture("many_2000.stl"), "many");
+  const std::vector<Triangle>& triangles = mesh->triangles();
+  ASSERT_EQ(triangles.size(), 24000u);
+  Zarth bundle;
+  bundle.addInstance(Instance(mesh, ZarthTest::translation(10, 0, 0), Construction()));
+  std::ostringstream binary, ascii;
+  bundle.writeStlBinary(&binary);
+  bundle.writeStlAscii(&ascii);
+  const std::string bytes = binary.str();
+  ASSERT_EQ(bytes.size(), 84u + 50u * triangles.size());
+  EXPECT_EQ(countField(bytes), 24000u);
+  std::istringstream lines(ascii.str());
+  std::string line;
+  std::getline(lines, line);
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    float values[12];
+    std::memcpy(values, bytes.data() + 84 + 50 * i, 48);
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = triangles[i].vertices[k];
+      ASSERT_EQ(values[3 + 3 * k], v.x + 10) << "facet " << i;
+      ASSERT_EQ(values[4 + 3 * k], v.y) << "facet " << i;
+      ASSERT_EQ(values[5 + 3 * k], v.z) << "facet " << i;
+    }
+    for (int n = 0; n < 7 && std::getline(lines, line); ++n) {
+      if (n == 2) {
+        std::ostringstream expected;
+        const Vertex& v = triangles[i].vertices[0];
+        expected << "    vertex " << v.x + 10 << " " << v.y << " " << v.z;
+        ASSERT_EQ(line, expected.str()) << "facet " << i;
+      }
+    }
+  }
+  std::getline(lines, line);
+  EXPECT_EQ(line, "endsolid solidname");
+}
+
 TEST(Export, NumbersInGFormRegardlessOfLocale) {
   auto mesh = oneTriangle({0.1f, 1234567.f, 0.00001f}, {1e-5f, 2.5f, -3}, {100000, 0, 1.f / 3}, {0, 0, 1});
   const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));

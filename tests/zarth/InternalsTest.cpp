@@ -47,7 +47,9 @@ TEST(SceneBuilder, RepairCountsAndParts) {
       {"two pieces", {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}}, 0, 2, 3},
       {"a quad face is skipped", {{0, 1, 2, 3}, {4, 5, 6}}, 1, 1, 1},
       {"a line is skipped", {{0, 1}, {0, 1, 2}}, 1, 1, 1},
-      {"repeated corner added detached", {{0, 1, 2}, {0, 0, 1}}, 1, 1, 2},
+      {"repeated corner on a used edge is left out", {{0, 1, 2}, {0, 0, 1}}, 1, 1, 1},
+      {"repeated corner on fresh points is left out", {{4, 4, 5}, {0, 1, 2}}, 1, 1, 1},
+      {"three equal corners are left out", {{6, 6, 6}}, 1, 1, 0},
       {"third face on an edge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, 1, 1, 3},
   };
   for (const auto& c : cases) {
@@ -110,7 +112,8 @@ TEST(HostileBundles, ReadCleanly) {
     bool throws;
   } cases[] = {{"longname.zarth", false},     {"hugesize.zarth", false},   {"crc_mismatch.zarth", false},
                {"corrupt_mesh.zarth", false}, {"corrupt_manifest.zarth", true}, {"truncated.zarth", true},
-               {"dup_entry.zarth", false},    {"notzip.zarth", true},      {"prefixed_empty.zarth", true}};
+               {"dup_entry.zarth", false},    {"notzip.zarth", true},      {"prefixed_empty.zarth", true},
+               {"sliver.zarth", false}};
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     Zarth bundle;
@@ -123,17 +126,57 @@ TEST(HostileBundles, ReadCleanly) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(threw, c.throws) << c.file;
   }
+  std::vector<char> bytes;
+  EXPECT_TRUE(ZipReader(fixture("longname.zarth")).read(std::string(1996, 'L') + ".stl", bytes));
+  EXPECT_EQ(bytes.size(), 684u);
   testing::internal::CaptureStderr();
-  const ZipEntryMap entries = readZipEntries(fixture("longname.zarth"));
-  testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(entries.count(std::string(1996, 'L') + ".stl"));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(readZipEntries(fixture("hugesize.zarth")).count("huge.stl"), 0u);
+  EXPECT_FALSE(ZipReader(fixture("hugesize.zarth")).read("huge.stl", bytes));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading zip entry; skipping");
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(HostileBundles, OnlyEntriesAskedForAreInflated) {
+  // Three entries of 1.5 GiB of zeros that no instance refers to.
+  ZipReader zip(fixture("zipbomb.zarth"), 64 * 1024);
+  std::vector<char> bytes;
+  EXPECT_TRUE(zip.read("manifest.json", bytes));
+  EXPECT_TRUE(zip.read("cube.stl", bytes));
+  EXPECT_EQ(bytes.size(), 684u);
+  EXPECT_FALSE(zip.read("missing.stl", bytes));
+  EXPECT_THROW(zip.read("padding2.bin", bytes), IOError);
+
+  Zarth bundle;
+  bundle.read(fixture("zipbomb.zarth"));
+  ASSERT_EQ(bundle.instances().size(), 1u);
+  EXPECT_EQ(bundle.instances()[0].mesh()->triangles().size(), 12u);
+}
+
+TEST(HostileBundles, InflatingPastTheLimitFailsTheRead) {
+  // plate.zarth: cube.stl and small.stl of 684 bytes each, and the manifest.
+  const struct {
+    std::uint64_t limit;
+    int readBeforeFailure;  // of cube.stl, small.stl, manifest.json; 3 for no failure
+  } cases[] = {{0, 0}, {683, 0}, {684, 1}, {1368, 2}, {1 << 20, 3}};
+  for (const auto& c : cases) {
+    ZipReader zip(fixture("plate.zarth"), c.limit);
+    std::vector<char> bytes;
+    int read = 0;
+    try {
+      for (const char* name : {"cube.stl", "small.stl", "manifest.json"}) {
+        EXPECT_TRUE(zip.read(name, bytes)) << name;
+        ++read;
+      }
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.type, IOError::kOpenForReadFailed);
+      EXPECT_EQ(e.path, fixture("plate.zarth"));
+    }
+    EXPECT_EQ(read, c.readBeforeFailure) << "limit " << c.limit;
+  }
 }
 
 TEST(HostileMeshes, ImportCleanly) {
-  for (const char* name : {"empty.stl", "zero_facets.stl", "cube_degen.stl", "cube_fin.stl", "bowtie.stl"}) {
+  for (const char* name :
+       {"empty.stl", "zero_facets.stl", "cube_degen.stl", "cube_fin.stl", "bowtie.stl", "sliver.stl"}) {
     EXPECT_NO_THROW(Mesh::fromFileName(fixture(name), name)) << name;
   }
   const std::vector<char> junk(1000, '\x7f');

@@ -38,6 +38,8 @@ TEST(MeshImport, FilesGiveTheirTrianglesAndParts) {
       {"twocubes.stl", 24, 2, 8},   {"cube_degen.stl", 12, 1, 8}, {"cube_open_top.stl", 10, 1, 8},
       {"cube_fin.stl", 13, 1, 12},  {"bowtie.stl", 2, 2, 3},      {"solid_header.stl", 12, 1, 8},
       {"empty.stl", 0, 0, 0},       {"zero_facets.stl", 0, 0, 0}, {"does-not-exist.stl", 0, 0, 0},
+      // Its corners are joined into two points: the face is left out, the points stay.
+      {"sliver.stl", 0, 1, 2},
   };
   for (const auto& c : cases) {
     const auto mesh = Mesh::fromFileName(fixture(c.file), "m");

@@ -59,7 +59,9 @@ TEST(Topology, ConnectedParts) {
       {"share an edge", flat({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}), {{4, 2}}},
       // A third face on one edge is added detached and keeps the whole input as one part.
       {"complex edge", fin, {{12, 13}}},
-      {"repeated corner", flat({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 0, 1}}), {{6, 2}}},
+      // A face that repeats a corner is left out and keeps the input whole.
+      {"repeated corner", flat({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 0, 1}}), {{3, 1}}},
+      {"repeated corner alone", flat({{0, 0, 0}, {1, 0, 0}}, {{0, 1, 1}}), {{2, 0}}},
       {"nothing", Lists{}, {}},
   };
   for (const auto& c : cases) {

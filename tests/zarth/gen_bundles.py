@@ -8,6 +8,11 @@ import os
 import struct
 import sys
 import zipfile
+import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_meshes import sliver  # noqa: E402
 
 NAMESPACE = "http://fabrikor.invalid/ns/zarth.0.1.1.1"
 
@@ -63,6 +68,90 @@ def write_zip(path, entries, compress=zipfile.ZIP_DEFLATED):
 
 def simple(path, text, extra=()):
     write_zip(path, [("cube.stl", CUBE), ("manifest.json", text)] + list(extra))
+
+
+def sliver_stl():
+    """The one facet of gen_meshes.sliver as a binary STL."""
+    out = b"gen_bundles fixture".ljust(80, b"\0") + struct.pack("<I", 1) + struct.pack("<3f", 0, 0, 1)
+    for p in sliver():
+        out += struct.pack("<3f", *p)
+    return out + b"\0\0"
+
+
+def crc32_combine(crc1, crc2, length2):
+    """zlib's crc32_combine: the CRC of A + B from the CRCs of A and B and the length of B."""
+    def times(matrix, vector):
+        total, i = 0, 0
+        while vector:
+            if vector & 1:
+                total ^= matrix[i]
+            vector >>= 1
+            i += 1
+        return total
+
+    def square(matrix):
+        return [times(matrix, matrix[n]) for n in range(32)]
+
+    if length2 == 0:
+        return crc1
+    odd = [0xEDB88320] + [1 << n for n in range(31)]
+    even = square(odd)
+    odd = square(even)
+    while True:
+        even = square(odd)
+        if length2 & 1:
+            crc1 = times(even, crc1)
+        length2 >>= 1
+        if not length2:
+            break
+        odd = square(even)
+        if length2 & 1:
+            crc1 = times(odd, crc1)
+        length2 >>= 1
+        if not length2:
+            break
+    return crc1 ^ crc2
+
+
+def deflated_zeros(size, chunk=1 << 20):
+    """(raw deflate data, crc) of `size` zero bytes, without ever holding them: after a full
+    flush the compressor has no history, so every further chunk deflates to the same bytes."""
+    assert size % chunk == 0
+    count = size // chunk
+    block = bytes(chunk)
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = z.compress(block) + z.flush(zlib.Z_FULL_FLUSH)
+    repeat = z.compress(block) + z.flush(zlib.Z_FULL_FLUSH)
+    data = first + repeat * (count - 1) + z.flush()
+    crc, done = zlib.crc32(block), chunk
+    step_crc, step = crc, chunk
+    remaining = count - 1
+    while remaining:  # the CRC of the remaining chunks by doubling
+        if remaining & 1:
+            crc = crc32_combine(crc, step_crc, step)
+            done += step
+        step_crc, step = crc32_combine(step_crc, step_crc, step), step * 2
+        remaining >>= 1
+    assert done == size
+    return data, crc
+
+
+def write_raw_zip(path, entries, comment=b""):
+    """A zip of (name, method, crc, data, uncompressed size) entries written as they stand."""
+    out, central = bytearray(), bytearray()
+    for name, method, crc, data, size in entries:
+        name = name.encode()
+        offset = len(out)
+        fields = struct.pack("<HHHHHIIIHH", 20, 0, method, 0, 0x21, crc, len(data), size, len(name), 0)
+        out += b"PK\x03\x04" + fields + name + data
+        central += b"PK\x01\x02" + struct.pack("<H", 20) + fields + struct.pack("<HHHII", 0, 0, 0, 0, offset) + name
+    end = struct.pack("<HHHHIIH", 0, 0, len(entries), len(entries), len(central), len(out), len(comment))
+    with open(path, "wb") as f:
+        f.write(bytes(out + central) + b"PK\x05\x06" + end + comment)
+
+
+def stored(name, data):
+    return (name, 0, zlib.crc32(data), data, len(data))
 
 
 def patch_sizes(path, entry, size):
@@ -173,6 +262,14 @@ def main():
                                                                    ("cube.stl", IDENTITY, "plastic A")]))],
               zipfile.ZIP_STORED)
     patch_sizes(path("hugesize.zarth"), "huge.stl", 0x80000000)
+
+    # A facet whose corners the importer joins into a face with a repeated corner.
+    simple(path("sliver.zarth"), manifest([("sliver.stl", IDENTITY, "plastic B")]), [("sliver.stl", sliver_stl())])
+    # 4.7 MB on disk: one cube and three entries no instance refers to, 1.5 GiB of zeros each.
+    zeros, crc = deflated_zeros(1536 << 20)
+    write_raw_zip(path("zipbomb.zarth"),
+                  [stored("cube.stl", CUBE), stored("manifest.json", manifest(one).encode())] +
+                  [("padding%d.bin" % i, 8, crc, zeros, 1536 << 20) for i in (1, 2, 3)])
 
 
 if __name__ == "__main__":

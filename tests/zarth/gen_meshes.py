@@ -110,6 +110,18 @@ def write_obj(path, tris):
             f.write("f %d/1/%d %d/2/%d %d/3/%d\n" % (face[0], i + 1, face[1], i + 1, face[2], i + 1))
 
 
+def next_float(value):
+    """The float32 one unit in the last place above a positive float32 value."""
+    (bits,) = struct.unpack("<I", struct.pack("<f", value))
+    return struct.unpack("<f", struct.pack("<I", bits + 1))[0]
+
+
+def sliver(x=5.0, y=5.0, z=1.0):
+    """A facet whose corners lie one float apart: exact comparison calls it a triangle,
+    joining near-equal points makes it a face with a repeated corner."""
+    return ((x, y, z), (next_float(x), y, z), (x, next_float(y), z))
+
+
 def many_cubes(count):
     tris = []
     per_row = 100
@@ -140,6 +152,7 @@ def main():
     write_binary(path("quad.stl"), [((0, 0, 0), (10, 0, 0), (10, 10, 0)), ((0, 0, 0), (10, 10, 0), (0, 10, 0))])
     write_binary(path("tri.stl"), [((0, 0, 0), (10, 0, 0), (0, 10, 0))])
     write_binary(path("cube_degen.stl"), c + [((0, 0, 0), (0, 0, 0), (10, 10, 10))])
+    write_binary(path("sliver.stl"), [sliver()])
     write_binary(path("cube_wrong_normals.stl"), c, normals=[(0.0, 0.0, 1.0)] * len(c))
     write_binary(path("solid_header.stl"), c, header=b"solid but binary")
     open(path("empty.stl"), "wb").close()

@@ -91,7 +91,7 @@ class Exports(unittest.TestCase):
         "LibZarth::Construction::Construction(std::", "LibZarth::Construction::~Construction()",
         "LibZarth::IOError::formattedString", "LibZarth::kFileFormatZarth",
     ]
-    INTERNAL = ["readZipEntries", "writeZipEntries", "buildIndexedMesh", "addDetachedFace", "readInstanceTransform",
+    INTERNAL = ["ZipReader", "writeZipEntries", "buildIndexedMesh", "addDetachedFace", "readInstanceTransform",
                 "matrixToJson", "AtomicFile", "uniqueEntryName"]
 
     def test_exported_names(self):

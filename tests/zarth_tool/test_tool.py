@@ -31,6 +31,12 @@ def file_size_limit():
     resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
 
 
+def memory_limit():
+    """Runs in the child: at most 1 GiB of address space."""
+    import resource
+    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+
 class Dispatch(ToolCase):
     def setUp(self):
         super().setUp()
@@ -245,6 +251,28 @@ class Modes(ToolCase):
             source = [f for f in read_stl_file(fixture(name)) if len(set(f)) == 3]
             self.assertEqual(multiset(facets), multiset(source), name)
 
+    def test_large_model_round_trip(self):
+        # 48,000 triangles: large enough for the tool to prepare its heap for a big model.
+        self.copy("many_4000.stl", "m.stl")
+        self.expect(["-l", "m.stl", "m.zarth"], 0)
+        tooltest.zarthcheck(self.path("m.zarth"), 1)
+        self.expect(["--list-extruders", "m.zarth"], 0, b"left\n")
+        self.expect(["--extract-left", "L.stl", "m.zarth"], 0)
+        self.assertEqual(multiset(parse_ascii_stl(self.read("L.stl"), self)),
+                         multiset(read_stl_file(fixture("many_4000.stl"))))
+
+    def test_sliver_facet_is_left_out(self):
+        # Its corners are joined into two points; the face is dropped like any degenerate one.
+        self.copy("sliver.stl")
+        self.copy("cube.stl")
+        self.expect(["-l", "sliver.stl", "-r", "cube.stl", "o.zarth"], 0, b"",
+                    b"warning: no triangles in STL sliver.stl\n")
+        self.expect(["--list-extruders", "o.zarth"], 0, b"left, right\n")
+        self.copy("sliver.zarth")
+        self.expect(["--list-extruders", "sliver.zarth"], 0, b"left\n")
+        self.expect(["--extract-left", "L.stl", "sliver.zarth"], 0)
+        self.assertEqual(self.read("L.stl"), SOLID_EMPTY)
+
     def test_bundles_extract_in_plate_coordinates(self):
         for name in ("plate.zarth", "mirrored.zarth", "longname.zarth", "twelve.zarth"):
             self.copy(name)
@@ -318,6 +346,15 @@ class Malformed(ToolCase):
             if name == "hugesize.zarth":
                 expected = [f for f, k in zip(expected, range(len(expected))) if k >= 12]
             self.assertEqual(parse_ascii_stl(self.read("o.stl"), self), expected, name)
+
+    def test_unreferenced_entries_are_not_inflated(self):
+        # 4.7 MB holding, beside a cube, three entries of 1.5 GiB of zeros that no instance
+        # refers to: inflating them would take more memory than the tool is given here.
+        self.copy("zipbomb.zarth", "F.zarth")
+        self.expect(["--list-extruders", "F.zarth"], 0, b"left\n", preexec=memory_limit)
+        self.expect(["--extract-all", "o.stl", "F.zarth"], 0, preexec=memory_limit)
+        self.assertEqual(multiset(parse_ascii_stl(self.read("o.stl"), self)),
+                         multiset(read_stl_file(fixture("cube.stl"))))
 
     def test_tolerated_content(self):
         self.copy("cube.stl")

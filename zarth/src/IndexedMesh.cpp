@@ -156,12 +156,17 @@ void IndexedMesh::separateIntoConnectedComponents(std::vector<IndexedMesh>& part
     OpenMesh::VertexHandle corners[3];
     int n = 0;
     for (auto v : fv_range(f)) {
+      if (n < 3) corners[n] = v;
+      ++n;
+    }
+    // The kernel asserts on a face that repeats a corner; such a face has no area to keep.
+    if (n != 3 || corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
+    for (OpenMesh::VertexHandle& v : corners) {
       if (vertexPart[v.idx()] != p) {
         vertexPart[v.idx()] = p;
         vertexMap[v.idx()] = part.add_vertex(point(v));
       }
-      if (n < 3) corners[n] = vertexMap[v.idx()];
-      ++n;
+      v = vertexMap[v.idx()];
     }
     OpenMesh::FaceHandle nf = part.add_face(corners[0], corners[1], corners[2]);
     if (!nf.is_valid()) {

@@ -262,6 +262,9 @@ bool Mesh::isWatertight() const {
 
 void Mesh::readFromMeshes(const std::string& name) {
   triangles_.clear();
+  std::size_t faceCount = 0;
+  for (const IndexedMesh& part : parts_) faceCount += part.n_faces();
+  triangles_.reserve(faceCount);
   for (const IndexedMesh& part : parts_) {
     const bool normals = part.has_face_normals();
     for (auto f : part.faces()) {

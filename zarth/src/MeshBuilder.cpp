@@ -14,6 +14,12 @@ void addTriangle(IndexedMesh& target, const std::vector<OpenMesh::VertexHandle>&
   for (int k = 0; k < 3; ++k) {
     if (idx[k] >= vertexCount) throw MeshError(MeshError::kInvalidVertexIndex);
   }
+  // A repeated corner (as joining near-equal points makes of a sliver) is a degenerate face;
+  // the kernel would assert on it instead of refusing it.
+  if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2]) {
+    ++repaired;
+    return;
+  }
   const auto a = handles[idx[0]], b = handles[idx[1]], c = handles[idx[2]];
   if (!target.add_face(a, b, c).is_valid()) {
     ++repaired;

@@ -9,8 +9,9 @@ struct aiMesh;
 
 namespace LibZarth {
 
-// Builds `target` (empty) from an imported mesh; faces with other than 3 corners and
-// faces the kernel refuses count as repaired. Throws MeshError(kInvalidVertexIndex).
+// Builds `target` (empty) from an imported mesh. Faces with other than 3 corners or with a
+// repeated corner are left out, faces the kernel refuses are added detached; both count as
+// repaired. Throws MeshError(kInvalidVertexIndex).
 int buildIndexedMesh(IndexedMesh& target, const aiMesh& source);
 int buildIndexedMesh(IndexedMesh& target, const std::vector<Vertex>& vertices,
                      const std::vector<IndexedTriangle>& triangles);

@@ -1,7 +1,9 @@
 #include "StlWriting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace LibZarth {
@@ -57,6 +59,9 @@ void putFloat(char*& p, float value) {
   p += 4;
 }
 
+const std::size_t kStlHeaderSize = 84;
+const std::size_t kStlFacetSize = 50;
+
 }  // namespace
 
 void Mesh::writeStlAscii(std::ostream* stream, const Transform* transform) const {
@@ -74,7 +79,7 @@ void Mesh::writeStlAscii(std::ostream* stream, const Transform* transform) const
       appendTriple(out, c);
     }
     out += "  endloop\n endfacet\n";
-    if (out.size() > (1 << 20)) {
+    if (out.size() > (1 << 16)) {
       stream->write(out.data(), static_cast<std::streamsize>(out.size()));
       out.clear();
     }
@@ -82,15 +87,11 @@ void Mesh::writeStlAscii(std::ostream* stream, const Transform* transform) const
   stream->write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-void Mesh::writeStlBinary(std::ostream* stream, const Transform* transform) const {
-  Eigen::Affine3f m;
-  if (transform) m = transform->asAffine3f();
-  std::string out;
-  char facet[50];
-  for (const Triangle& t : triangles_) {
+void putStlFacets(const Triangle* triangles, std::size_t count, const Eigen::Affine3f* m, char* out) {
+  char* p = out;
+  for (std::size_t i = 0; i < count; ++i) {
     Vertex corners[3], normal;
-    facetOf(t, transform ? &m : nullptr, corners, normal);
-    char* p = facet;
+    facetOf(triangles[i], m, corners, normal);
     putFloat(p, normal.x);
     putFloat(p, normal.y);
     putFloat(p, normal.z);
@@ -99,15 +100,34 @@ void Mesh::writeStlBinary(std::ostream* stream, const Transform* transform) cons
       putFloat(p, c.y);
       putFloat(p, c.z);
     }
-    p[0] = 0;
-    p[1] = 0;
-    out.append(facet, 50);
-    if (out.size() > (1 << 20)) {
-      stream->write(out.data(), static_cast<std::streamsize>(out.size()));
-      out.clear();
-    }
+    *p++ = 0;
+    *p++ = 0;
   }
-  stream->write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+std::vector<char> meshEntryStl(const Mesh& mesh) {
+  const std::vector<Triangle>& triangles = mesh.triangles();
+  std::vector<char> bytes(kStlHeaderSize + kStlFacetSize * triangles.size(), 0);
+  std::memcpy(bytes.data(), "libzarth_export", 15);
+  const std::uint32_t count = static_cast<std::uint32_t>(triangles.size());
+  std::memcpy(bytes.data() + 80, &count, 4);
+  // Placed by the identity, exactly as a bundle of this one mesh writes it.
+  const Eigen::Affine3f identity = Transform().asAffine3f();
+  putStlFacets(triangles.data(), triangles.size(), &identity, bytes.data() + kStlHeaderSize);
+  return bytes;
+}
+
+void Mesh::writeStlBinary(std::ostream* stream, const Transform* transform) const {
+  Eigen::Affine3f m;
+  if (transform) m = transform->asAffine3f();
+  // In blocks of whole facets, so a large mesh needs no second copy of itself in memory.
+  const std::size_t perBlock = 20000;
+  std::vector<char> block(kStlFacetSize * std::min(perBlock, triangles_.size()));
+  for (std::size_t first = 0; first < triangles_.size(); first += perBlock) {
+    const std::size_t n = std::min(perBlock, triangles_.size() - first);
+    putStlFacets(triangles_.data() + first, n, transform ? &m : nullptr, block.data());
+    stream->write(block.data(), static_cast<std::streamsize>(kStlFacetSize * n));
+  }
 }
 
 }  // namespace LibZarth

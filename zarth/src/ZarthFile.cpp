@@ -1,9 +1,9 @@
 #include <map>
-#include <sstream>
 
 #include <json/json.h>
 
 #include "EntryNames.h"
+#include "StlWriting.h"
 #include "ZipEntries.h"
 #include "zarth/Zarth.h"
 
@@ -65,12 +65,7 @@ void Zarth::writeZarth(const std::string& path) const {
     const std::string name = uniqueEntryName(mesh->name(), taken);
     entryNames[mesh] = name;
     root["objects"][name] = Json::Value(Json::objectValue);
-    Zarth single;
-    single.addInstance(Instance(instance.mesh(), Transform(), Construction()));
-    std::ostringstream stl;
-    single.writeStlBinary(&stl);
-    const std::string bytes = stl.str();
-    entries[name] = std::vector<char>(bytes.begin(), bytes.end());
+    entries[name] = meshEntryStl(*mesh);
   }
 
   int i = 1;
@@ -93,14 +88,15 @@ void Zarth::writeZarth(const std::string& path) const {
 
 void Zarth::read(const std::string& path) {
   clear();
-  const ZipEntryMap entries = readZipEntries(path);
-  const auto manifest = entries.find("manifest.json");
-  if (manifest == entries.end()) throw IOError(IOError::kZarthManifestMissing, path);
+  // The manifest first: only the entries it refers to are inflated.
+  ZipReader zip(path);
+  std::vector<char> manifest;
+  if (!zip.read("manifest.json", manifest)) throw IOError(IOError::kZarthManifestMissing, path);
 
   Json::Value root;
   Json::Reader reader;
-  const char* text = manifest->second.data();
-  if (!reader.parse(text, text + manifest->second.size(), root, false)) {
+  const char* text = manifest.data();
+  if (!reader.parse(text, text + manifest.size(), root, false)) {
     throw IOError(IOError::kZarthManifestParseFailed, path);
   }
   const Fabrikor::Version found = fromNamespace(root.get("namespace", "").asString());
@@ -116,8 +112,9 @@ void Zarth::read(const std::string& path) {
     const std::string object = v["object"].asString();
     std::shared_ptr<Mesh>& mesh = meshesByObject[object];
     if (!mesh) {
-      const auto entry = entries.find(object);
-      mesh = Mesh::fromMemory(entry == entries.end() ? std::vector<char>() : entry->second, object, "stl");
+      std::vector<char> bytes;
+      zip.read(object, bytes);
+      mesh = Mesh::fromMemory(bytes, object, "stl");
     }
     const Transform transform = readInstanceTransform(root, v);
     const std::string construction = v.get("construction", "").asString();

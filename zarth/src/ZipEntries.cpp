@@ -1,11 +1,11 @@
 #include "ZipEntries.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <ctime>
 #include <iostream>
 
-#include <unzip.h>
 #include <zip.h>
 
 #include "AtomicFile.h"
@@ -18,69 +18,101 @@ namespace {
 const char* const kOpenEntryMessage = "Error opening zip entry; skipping";
 const char* const kReadEntryMessage = "Error reading zip entry; skipping";
 
-// Reads the current entry; false when it is unreadable or not what it declares.
-bool readCurrentEntry(unzFile zip, const unz_file_info64& info, std::vector<char>& bytes) {
+enum class EntryRead { kComplete, kUnreadable, kOverLimit };
+
+// Reads the current entry, inflating no more than `left` bytes (which it counts down).
+EntryRead readCurrentEntry(unzFile zip, const unz_file_info64& info, std::uint64_t& left,
+                           std::vector<char>& bytes) {
   // Sizes are 32-bit signed values; a larger entry is refused before anything is allocated.
-  if (info.uncompressed_size > static_cast<ZPOS64_T>(INT32_MAX)) return false;
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  if (info.uncompressed_size > static_cast<ZPOS64_T>(INT32_MAX)) return EntryRead::kUnreadable;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return EntryRead::kUnreadable;
   const std::uint64_t declared = info.uncompressed_size;
-  // Grow with the data actually inflated, not with the declared size.
-  const std::size_t chunk = 64 * 1024;
-  bool ok = true;
+  // Room for the declared size and the end of the data; past a first block the buffer grows
+  // with the data actually inflated, not with what the entry declares.
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(declared, 64u << 20)) + 1);
+  std::size_t used = 0;
+  EntryRead result = EntryRead::kComplete;
   for (;;) {
-    const std::size_t used = bytes.size();
-    bytes.resize(used + chunk);
-    const int n = unzReadCurrentFile(zip, bytes.data() + used, static_cast<unsigned>(chunk));
-    if (n < 0) {
-      ok = false;
-      bytes.resize(used);
+    if (used == bytes.size()) bytes.resize(2 * used);
+    const std::size_t piece = std::min<std::size_t>(bytes.size() - used, 1u << 20);
+    const int n = unzReadCurrentFile(zip, bytes.data() + used, static_cast<unsigned>(piece));
+    if (n <= 0) {
+      if (n < 0) result = EntryRead::kUnreadable;
       break;
     }
-    bytes.resize(used + static_cast<std::size_t>(n));
-    if (n == 0) break;
-    if (bytes.size() > declared) {
-      ok = false;
+    if (static_cast<std::uint64_t>(n) > left) {
+      result = EntryRead::kOverLimit;
+      break;
+    }
+    left -= static_cast<std::uint64_t>(n);
+    used += static_cast<std::size_t>(n);
+    if (used > declared) {
+      result = EntryRead::kUnreadable;
       break;
     }
   }
+  bytes.resize(used);
   const int closed = unzCloseCurrentFile(zip);
-  return ok && closed == UNZ_OK && bytes.size() == declared;
+  if (result == EntryRead::kComplete && (closed != UNZ_OK || used != declared)) result = EntryRead::kUnreadable;
+  return result;
 }
 
 }  // namespace
 
-ZipEntryMap readZipEntries(const std::string& path) {
-  unzFile zip = unzOpen64(path.c_str());
-  if (!zip) throw IOError(IOError::kOpenForReadFailed, path);
-  if (unzGoToFirstFile(zip) != UNZ_OK) {
-    unzClose(zip);
+ZipReader::ZipReader(const std::string& path, std::uint64_t inflateLimit)
+    : path_(path), zip_(unzOpen64(path.c_str())), left_(inflateLimit) {
+  if (!zip_) throw IOError(IOError::kOpenForReadFailed, path);
+  if (unzGoToFirstFile(zip_) != UNZ_OK) {
+    unzClose(zip_);
     throw IOError(IOError::kZipFileEmpty, path);
   }
-  ZipEntryMap entries;
   int status = UNZ_OK;
   while (status == UNZ_OK) {
     unz_file_info64 info;
+    unz64_file_pos position;
     // Ask for the name's size first, then read the whole name.
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
       std::cerr << kOpenEntryMessage;
     } else {
       std::string name(info.size_filename, '\0');
-      if (unzGetCurrentFileInfo64(zip, &info, name.empty() ? nullptr : &name[0], info.size_filename, nullptr, 0,
-                                  nullptr, 0) != UNZ_OK) {
+      if (unzGetCurrentFileInfo64(zip_, &info, name.empty() ? nullptr : &name[0], info.size_filename, nullptr, 0,
+                                  nullptr, 0) != UNZ_OK ||
+          unzGetFilePos64(zip_, &position) != UNZ_OK) {
         std::cerr << kOpenEntryMessage;
       } else {
-        std::vector<char> bytes;
-        if (readCurrentEntry(zip, info, bytes)) {
-          entries[name] = std::move(bytes);
-        } else {
-          std::cerr << kReadEntryMessage;
-        }
+        entries_[name].push_back(position);
       }
     }
-    status = unzGoToNextFile(zip);
+    status = unzGoToNextFile(zip_);
   }
-  unzClose(zip);
-  return entries;
+}
+
+ZipReader::~ZipReader() { unzClose(zip_); }
+
+bool ZipReader::read(const std::string& name, std::vector<char>& bytes) {
+  bytes.clear();
+  const auto found = entries_.find(name);
+  if (found == entries_.end()) return false;
+  // As in a walk of the whole archive: each entry of the name in turn, the last complete one counts.
+  bool complete = false;
+  for (unz64_file_pos position : found->second) {
+    unz_file_info64 info;
+    if (unzGoToFilePos64(zip_, &position) != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      std::cerr << kOpenEntryMessage;
+      continue;
+    }
+    std::vector<char> entry;
+    const EntryRead result = readCurrentEntry(zip_, info, left_, entry);
+    if (result == EntryRead::kOverLimit) throw IOError(IOError::kOpenForReadFailed, path_);
+    if (result == EntryRead::kComplete) {
+      bytes.swap(entry);
+      complete = true;
+    } else {
+      std::cerr << kReadEntryMessage;
+    }
+  }
+  return complete;
 }
 
 void writeZipEntries(const std::string& path, const ZipEntryMap& entries) {
