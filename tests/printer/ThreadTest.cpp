@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -433,7 +435,13 @@ TEST_F(PrinterThread, UnplugDuringAPrintThenReplug)
     ASSERT_TRUE(waitState(Disconnected, 3000));
     EXPECT_LT(clock.elapsed(), 1100);
     ASSERT_TRUE(waitEvent('t', ConnectionLost));
-    EXPECT_EQ(count('p', PrintEnded), 0);
+    // The dead job ends before the connection is reported lost.
+    EXPECT_EQ(count('p', PrintEnded), 1);
+    const auto lost = std::find_if(events.begin(), events.end(),
+                                   [](const Event& e) { return e.kind == 't' && e.value == ConnectionLost; });
+    ASSERT_NE(lost, events.begin());
+    EXPECT_EQ(std::prev(lost)->kind, 'p');
+    EXPECT_EQ(std::prev(lost)->value, PrintEnded);
 
     ASSERT_TRUE(waitEvent('t', TypeIdentified, 2, 10000));
     ASSERT_TRUE(waitState(Ready));
