@@ -410,8 +410,6 @@ TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)
 
 TEST_F(CommandsTest, Slic3rPrintQueuesTheJobOnADualType)
 {
-    if (!qEnvironmentVariableIsSet("TOLVEX_OWN_PROCESS"))
-        GTEST_SKIP() << "runs in a process of its own";
     if (locateProgram(slic3rProgramDirPath(), "slic3r-console", "slic3r").isEmpty())
         GTEST_SKIP() << "no slic3r";
     connectPrinter();
