@@ -570,7 +570,8 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
             std::ostringstream line;
             line << "{\"frame\":" << index << ",\"cmd\":" << rec.cmd << ",\"len\":" << payload.size()
                  << ",\"reply\":" << rec.reply << ",\"crc_ok\":" << (crcOk ? "true" : "false") << ",\"fault\":\""
-                 << rec.fault << "\",\"payload\":\"" << hex(payload) << "\"}";
+                 << rec.fault << "\",\"ms\":" << static_cast<long>(rec.ms) << ",\"payload\":\"" << hex(payload)
+                 << "\"}";
             record(line.str());
         }
         frameLog.push_back(rec);
