@@ -3,7 +3,7 @@ TOLVEX_BUILD_PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5serialport5-d
   libirrlicht-dev libassimp-dev libopenmesh-dev libeigen3-dev libjsoncpp-dev libminizip-dev zlib1g-dev
   rapidjson-dev libssl-dev libx11-dev libgtest-dev libgmock-dev python3 fonts-dejavu-core"
 TOLVEX_RUN_PACKAGES="gpx slic3r admesh libgl1-mesa-dri"
-TOLVEX_TEST_PACKAGES="xvfb xauth x11-utils imagemagick locales python3-stl python3-meshio python3-numpy zip unzip openssl"
+TOLVEX_TEST_PACKAGES="xvfb xauth x11-utils imagemagick locales python3-stl python3-meshio python3-numpy zip unzip openssl xdotool tesseract-ocr tesseract-ocr-eng stress-ng"
 
 # tolvex_install_packages LIST...: installs whatever of the named packages is missing.
 tolvex_install_packages() {
