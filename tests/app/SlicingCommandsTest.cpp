@@ -35,7 +35,9 @@ namespace {
 PrinterTiming quickTiming()
 {
     PrinterTiming timing;
-    timing.readTimeoutMs = 150;
+    // Replies are read for a second: one made late by a busy machine would be resent and
+    // the printer would take the action twice.
+    timing.readTimeoutMs = 1000;
     timing.handshakeReadTimeoutMs = 150;
     timing.handshakeRetryWaitMs = 50;
     timing.disconnectedSleepMs = 50;

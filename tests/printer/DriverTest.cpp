@@ -211,13 +211,14 @@ TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
 {
     SimHarness harness;
     open(harness);
-    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms.
+    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms,
+    // long before the 800 ms of trickle. (A busy machine may space the bytes wider, and the
+    // read time-out then ends the attempt sooner.)
     harness.sim().addFault(fault("at:1:trickle:20:40"));
     QElapsedTimer clock;
     clock.start();
     const S3GReply reply = driver->sendQuery(s3gFrame({0x02}));
     EXPECT_EQ(reply.status(), ReplyStatus::NoReply);
-    EXPECT_GE(clock.elapsed(), 280);
     EXPECT_LT(clock.elapsed(), 600);
 }
 

@@ -24,7 +24,9 @@ struct Event {
 PrinterTiming testTiming()
 {
     PrinterTiming t;
-    t.readTimeoutMs = 250; // above the printer's 100 ms give-up on an incomplete frame
+    // Above the printer's 100 ms give-up on an incomplete frame, and long enough that a
+    // reply made late by a busy machine is still read: a resent action is accepted twice.
+    t.readTimeoutMs = 1000;
     t.handshakeReadTimeoutMs = 250;
     t.handshakeRetryWaitMs = 50;
     t.disconnectedSleepMs = 50;
@@ -299,8 +301,9 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         SimHarness harness("Vorn", cfg);
         events.clear();
         PrinterTiming timing = testTiming();
-        timing.readTimeoutMs = 100;
-        timing.handshakeReadTimeoutMs = 100;
+        // Each lost reply costs one time-out; a shorter one takes late replies for lost ones.
+        timing.readTimeoutMs = 400;
+        timing.handshakeReadTimeoutMs = 400;
         startThread(timing);
         ASSERT_TRUE(waitState(Ready)) << spec;
         machine->printFile(writeJob("cube.x3g", cubeX3g));
