@@ -222,10 +222,19 @@ class Desktop:
         self.point_at(x, y)
         self.x("xdotool", "click", "1")
 
+    def focus(self):
+        out = self.x("xdotool", "getwindowfocus", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def wait_for_focus(self, window, what):
+        """Qt takes keys only in its active window; it asks for the focus when it activates one."""
+        wait_for("the keyboard focus on %s" % what, lambda: self.focus() == window["id"], 30)
+
     def activate_main_window(self):
         # No window manager: a click on the empty end of the menu bar makes the window active,
         # and keys go to the window under the pointer.
         self.click(SCREEN[0] - 40, 10)
+        self.wait_for_focus(self.main_window, "the main window")
 
     def keys(self, *keys):
         self.x("xdotool", "key", "--clearmodifiers", *keys)

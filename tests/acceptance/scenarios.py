@@ -54,6 +54,7 @@ def open_model(d, path):
     d.keys("ctrl+o")
     dialog = wait_for("the Open dialog", lambda: d.windows("^Open Mesh file$"), 30)[0]
     d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + dialog["h"] // 2)
+    d.wait_for_focus(dialog, "the Open dialog")
     d.type_text(path)
     d.keys("Return")
     wait_for("the Open dialog to close", lambda: not d.windows("^Open Mesh file$"), 30)
@@ -205,6 +206,7 @@ def slic3r_after_failure(d):
     check(d.shows(box, "produced no print job", "warning"), "the warning does not say that no job was made")
     check("code 3" in d.strip_trace()[since:], "the strip still shows slicing after the failure")
     d.point_at(box["x"] + box["w"] // 2, box["y"] + box["h"] // 2)
+    d.wait_for_focus(box, "the warning")
     d.keys("Return")
     wait_for("the warning to close", lambda: not d.windows("^Print$"), 30)
     check(not d.actions(), "the failed run sent something to the printer")
@@ -303,6 +305,7 @@ def close_during_print(d):
     check(d.shows(box, "A print is running. Exit Tolvex and cancel the print?", "question"),
           "the question does not ask about the running print")
     d.point_at(box["x"] + box["w"] // 2, box["y"] + 10)
+    d.wait_for_focus(box, "the exit question")
     d.keys("alt+y")
     wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60)
     aborts = frame_records(d, 7)
