@@ -35,10 +35,10 @@ namespace {
 PrinterTiming quickTiming()
 {
     PrinterTiming timing;
-    // Replies are read for a second: one made late by a busy machine would be resent and
-    // the printer would take the action twice.
+    // Replies are read for a second (the handshake's time-out stays for the print): one made
+    // late by a busy machine would be resent and the printer would take the action twice.
     timing.readTimeoutMs = 1000;
-    timing.handshakeReadTimeoutMs = 150;
+    timing.handshakeReadTimeoutMs = 1000;
     timing.handshakeRetryWaitMs = 50;
     timing.disconnectedSleepMs = 50;
     return timing;

@@ -97,12 +97,14 @@ TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
     SimHarness harness;
     VornKordoSailfish driver(nullptr, fastTiming());
     ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
-    driver.setReadTimeout(150);
+    driver.setReadTimeout(1000);
     // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
     harness.sim().addFault(fault("at:1:stale:30"));
     harness.sim().addFault(fault("at:2:delay:60"));
     EXPECT_TRUE(driver.sendQuery(s3gFrame({0x02})).isSuccess());
-    QThread::msleep(50);
+    // Frame 2 goes out once the stale copy has been sent.
+    const uint64_t oneReply = harness.sim().counters().bytesOut;
+    ASSERT_TRUE(waitFor([&] { return harness.sim().counters().bytesOut >= 2 * oneReply; }, 10000));
     S3GReply reply = driver.sendQuery(s3gFrame({0x00, 0x28, 0x00}));
     ASSERT_TRUE(reply.isSuccess());
     EXPECT_EQ(reply.readInt16(), 706);

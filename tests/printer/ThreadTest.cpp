@@ -26,8 +26,9 @@ PrinterTiming testTiming()
     PrinterTiming t;
     // Above the printer's 100 ms give-up on an incomplete frame, and long enough that a
     // reply made late by a busy machine is still read: a resent action is accepted twice.
+    // The handshake's time-out stays in force for the print.
     t.readTimeoutMs = 1000;
-    t.handshakeReadTimeoutMs = 250;
+    t.handshakeReadTimeoutMs = 1000;
     t.handshakeRetryWaitMs = 50;
     t.disconnectedSleepMs = 50;
     t.pollIntervalMs = 60000;
