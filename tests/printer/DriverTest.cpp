@@ -11,12 +11,21 @@
 
 namespace {
 
+// Replies are read long enough that a busy machine's late one is not taken for none.
 PrinterTiming fastTiming()
 {
     PrinterTiming t;
-    t.readTimeoutMs = 150;
-    t.handshakeReadTimeoutMs = 150;
+    t.readTimeoutMs = 600;
+    t.handshakeReadTimeoutMs = 600;
     t.handshakeRetryWaitMs = 50;
+    return t;
+}
+
+// The 150 ms read time-out that the noise and trickle limits are measured against.
+PrinterTiming shortReads()
+{
+    PrinterTiming t = fastTiming();
+    t.readTimeoutMs = 150;
     return t;
 }
 
@@ -194,7 +203,7 @@ TEST_F(DriverOverSim, UnsupportedAnswerToCommand0BIsNotResent)
 TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness);
+    open(harness, shortReads());
     harness.sim().addFault(fault("every:1:noise:3000"));
     QElapsedTimer clock;
     clock.start();
@@ -212,7 +221,7 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness);
+    open(harness, shortReads());
     // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms,
     // long before the 800 ms of trickle. (A busy machine may space the bytes wider, and the
     // read time-out then ends the attempt sooner.)
