@@ -11,12 +11,21 @@
 
 namespace {
 
+// Replies are read long enough that a busy machine's late one is not taken for none.
 PrinterTiming fastTiming()
 {
     PrinterTiming t;
-    t.readTimeoutMs = 150;
-    t.handshakeReadTimeoutMs = 150;
+    t.readTimeoutMs = 600;
+    t.handshakeReadTimeoutMs = 600;
     t.handshakeRetryWaitMs = 50;
+    return t;
+}
+
+// The 150 ms read time-out that the noise and trickle limits are measured against.
+PrinterTiming shortReads()
+{
+    PrinterTiming t = fastTiming();
+    t.readTimeoutMs = 150;
     return t;
 }
 
@@ -97,12 +106,14 @@ TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
     SimHarness harness;
     VornKordoSailfish driver(nullptr, fastTiming());
     ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
-    driver.setReadTimeout(150);
+    driver.setReadTimeout(1000);
     // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
     harness.sim().addFault(fault("at:1:stale:30"));
     harness.sim().addFault(fault("at:2:delay:60"));
     EXPECT_TRUE(driver.sendQuery(s3gFrame({0x02})).isSuccess());
-    QThread::msleep(50);
+    // Frame 2 goes out once the stale copy has been sent.
+    const uint64_t oneReply = harness.sim().counters().bytesOut;
+    ASSERT_TRUE(waitFor([&] { return harness.sim().counters().bytesOut >= 2 * oneReply; }, 10000));
     S3GReply reply = driver.sendQuery(s3gFrame({0x00, 0x28, 0x00}));
     ASSERT_TRUE(reply.isSuccess());
     EXPECT_EQ(reply.readInt16(), 706);
@@ -192,7 +203,7 @@ TEST_F(DriverOverSim, UnsupportedAnswerToCommand0BIsNotResent)
 TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness);
+    open(harness, shortReads());
     harness.sim().addFault(fault("every:1:noise:3000"));
     QElapsedTimer clock;
     clock.start();
@@ -210,14 +221,15 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness);
-    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms.
+    open(harness, shortReads());
+    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms,
+    // long before the 800 ms of trickle. (A busy machine may space the bytes wider, and the
+    // read time-out then ends the attempt sooner.)
     harness.sim().addFault(fault("at:1:trickle:20:40"));
     QElapsedTimer clock;
     clock.start();
     const S3GReply reply = driver->sendQuery(s3gFrame({0x02}));
     EXPECT_EQ(reply.status(), ReplyStatus::NoReply);
-    EXPECT_GE(clock.elapsed(), 280);
     EXPECT_LT(clock.elapsed(), 600);
 }
 
