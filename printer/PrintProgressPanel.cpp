@@ -41,6 +41,13 @@ void PrintProgressPanel::placeInCorner()
     move(area.topLeft());
 }
 
+void PrintProgressPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The layout resizes the strip some time after a part was shown or a text changed.
+    placeInCorner();
+}
+
 void PrintProgressPanel::processOnlinePrint(int processcode)
 {
     qCInfo(lcStrip).noquote() << "code" << processcode;

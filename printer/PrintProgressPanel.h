@@ -31,6 +31,10 @@ public slots:
     void processOnlinePrint(int processcode);
     void processOnlinePercent(int value);
 
+protected:
+    // The width follows the progress part and the state text; the corner stays put.
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void on_tbPlayback_clicked();
     void on_tbAbort_clicked();

@@ -336,8 +336,12 @@ void VornMachineThread::run()
         }
 
         if (isConnected() && driver && driver->hasPortError()) {
+            const MachineState s = state();
             setState(Disconnected);
             dropDriver();
+            // The job went with the port; the strip must not go on showing it.
+            if (s == Printing || s == Paused)
+                emit processOnlinePrint(PrintEnded);
             emit updateMachineTypeFor(ConnectionLost);
             busy = true;
         }

@@ -4,7 +4,7 @@ TOLVEX_BUILD_PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5serialport5-d
   rapidjson-dev libssl-dev libx11-dev libgtest-dev libgmock-dev python3 fonts-dejavu-core"
 TOLVEX_RUN_PACKAGES="gpx slic3r admesh libgl1-mesa-dri qttranslations5-l10n"
 TOLVEX_TEST_PACKAGES="xvfb xauth x11-utils xdotool imagemagick locales python3-stl python3-meshio python3-numpy zip unzip openssl
-  clang-14 clang libclang-rt-14-dev"
+  tesseract-ocr tesseract-ocr-eng stress-ng clang-14 clang libclang-rt-14-dev"
 
 # tolvex_install_packages LIST...: installs whatever of the named packages is missing.
 tolvex_install_packages() {

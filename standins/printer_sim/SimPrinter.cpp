@@ -358,6 +358,15 @@ void SimPrinter::drain()
         lastDrain = now;
 }
 
+bool SimPrinter::inputWaiting() const
+{
+    const int fd = masterFd;
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 void SimPrinter::loop()
 {
     uint8_t chunk[512];
@@ -392,8 +401,9 @@ void SimPrinter::loop()
                 stalePending = false;
                 sendBytes(staleFrame);
             }
-            if (rxState != 0 && now - lastByte >= std::chrono::milliseconds(cfg.incompleteMs)) {
-                // An incomplete frame: the firmware gives up on it.
+            if (rxState != 0 && now - lastByte >= std::chrono::milliseconds(cfg.incompleteMs) && !inputWaiting()) {
+                // An incomplete frame: the firmware gives up on it. (Bytes still unread came in
+                // time; only this process was slow to read them.)
                 rxState = 0;
                 FrameRecord rec;
                 rec.index = ++stats.frames;
@@ -570,7 +580,8 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
             std::ostringstream line;
             line << "{\"frame\":" << index << ",\"cmd\":" << rec.cmd << ",\"len\":" << payload.size()
                  << ",\"reply\":" << rec.reply << ",\"crc_ok\":" << (crcOk ? "true" : "false") << ",\"fault\":\""
-                 << rec.fault << "\",\"payload\":\"" << hex(payload) << "\"}";
+                 << rec.fault << "\",\"ms\":" << static_cast<long>(rec.ms) << ",\"payload\":\"" << hex(payload)
+                 << "\"}";
             record(line.str());
         }
         frameLog.push_back(rec);

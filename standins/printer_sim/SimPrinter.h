@@ -122,6 +122,7 @@ private:
     bool openPort(std::string* error);
     void closePort();
     void loop();
+    bool inputWaiting() const;
     void onByte(uint8_t b);
     void onFrame(const Bytes& payload, bool crcOk);
     Bytes answer(const Bytes& payload, bool& accepted);

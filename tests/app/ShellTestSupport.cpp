@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "MachineConfigRegistry.h"
+#include "Slice3rConfig.h"
 #include "SlicerRegistry.h"
 
 #include <QDir>
@@ -32,6 +33,8 @@ void ShellTest::useTree(const QStringList& parts)
     tree.reset();
     tree = std::make_unique<TempAppTree>(parts);
     MachineConfigRegistry::replaceInstanceForTesting();
+    // Its entries point at the machine types just replaced and at the old tree's ini files.
+    Slice3rConfigRegistry::replaceInstanceForTesting();
     SlicerRegistry::replaceInstanceForTesting();
 }
 

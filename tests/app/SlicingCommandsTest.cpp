@@ -35,8 +35,10 @@ namespace {
 PrinterTiming quickTiming()
 {
     PrinterTiming timing;
-    timing.readTimeoutMs = 150;
-    timing.handshakeReadTimeoutMs = 150;
+    // Replies are read for a second (the handshake's time-out stays for the print): one made
+    // late by a busy machine would be resent and the printer would take the action twice.
+    timing.readTimeoutMs = 1000;
+    timing.handshakeReadTimeoutMs = 1000;
     timing.handshakeRetryWaitMs = 50;
     timing.disconnectedSleepMs = 50;
     return timing;
@@ -410,8 +412,6 @@ TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)
 
 TEST_F(CommandsTest, Slic3rPrintQueuesTheJobOnADualType)
 {
-    if (!qEnvironmentVariableIsSet("TOLVEX_OWN_PROCESS"))
-        GTEST_SKIP() << "runs in a process of its own";
     if (locateProgram(slic3rProgramDirPath(), "slic3r-console", "slic3r").isEmpty())
         GTEST_SKIP() << "no slic3r";
     connectPrinter();

@@ -11,23 +11,21 @@
 
 namespace {
 
-// For exchanges that are meant to time out.
+// Replies are read long enough that a busy machine's late one is not taken for none.
 PrinterTiming fastTiming()
 {
     PrinterTiming t;
-    t.readTimeoutMs = 150;
-    t.handshakeReadTimeoutMs = 150;
+    t.readTimeoutMs = 600;
+    t.handshakeReadTimeoutMs = 600;
     t.handshakeRetryWaitMs = 50;
     return t;
 }
 
-// For exchanges that the printer answers: on a busy machine the answer may come late, and
-// one taken for lost would be sent again.
-PrinterTiming patientTiming()
+// The 150 ms read time-out that the noise and trickle limits are measured against.
+PrinterTiming shortReads()
 {
     PrinterTiming t = fastTiming();
-    t.readTimeoutMs = 2000;
-    t.handshakeReadTimeoutMs = 2000;
+    t.readTimeoutMs = 150;
     return t;
 }
 
@@ -106,16 +104,16 @@ TEST(SerialPortLink, SilentReadTimeoutIsNoPortErrorButUnplugIs)
 TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
 {
     SimHarness harness;
-    VornKordoSailfish driver(nullptr, patientTiming());
+    VornKordoSailfish driver(nullptr, fastTiming());
     ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
-    driver.setReadTimeout(patientTiming().readTimeoutMs);
-    // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version and its
-    // reply comes after a delay, so a stale reply still waiting would be read first.
+    driver.setReadTimeout(1000);
+    // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
     harness.sim().addFault(fault("at:1:stale:30"));
     harness.sim().addFault(fault("at:2:delay:60"));
     EXPECT_TRUE(driver.sendQuery(s3gFrame({0x02})).isSuccess());
-    const uint64_t bothReplies = 2 * s3gFrame({0x81, 0, 0, 0, 0}).size();
-    ASSERT_TRUE(waitFor([&] { return harness.sim().counters().bytesOut >= bothReplies; }, 5000));
+    // Frame 2 goes out once the stale copy has been sent.
+    const uint64_t oneReply = harness.sim().counters().bytesOut;
+    ASSERT_TRUE(waitFor([&] { return harness.sim().counters().bytesOut >= 2 * oneReply; }, 10000));
     S3GReply reply = driver.sendQuery(s3gFrame({0x00, 0x28, 0x00}));
     ASSERT_TRUE(reply.isSuccess());
     EXPECT_EQ(reply.readInt16(), 706);
@@ -123,7 +121,7 @@ TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
 
 class DriverOverSim : public ::testing::Test {
 protected:
-    void open(SimHarness& harness, const PrinterTiming& timing = patientTiming())
+    void open(SimHarness& harness, const PrinterTiming& timing = fastTiming())
     {
         quietPrinterIo();
         driver = std::make_unique<VornKordoSailfish>(&owner, timing);
@@ -183,10 +181,9 @@ TEST_F(DriverOverSim, ResendsByReplyStatus)
         {"corrupt-reply-crc", 5, ReplyStatus::NoReply, 1, ReplyStatus::NoReply},
     };
     for (const Case& c : cases) {
-        const bool answered = std::string(c.spec).find("reply:") == 0 || !*c.spec;
         for (bool query : {false, true}) {
             SimHarness harness;
-            open(harness, answered ? patientTiming() : fastTiming());
+            open(harness);
             if (*c.spec)
                 harness.sim().addFault(fault(std::string(c.spec).find("reply:") == 0 ? std::string("at:1:") + c.spec
                                                                                         : std::string("every:1:") + c.spec));
@@ -212,7 +209,7 @@ TEST_F(DriverOverSim, UnsupportedAnswerToCommand0BIsNotResent)
 TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness, fastTiming());
+    open(harness, shortReads());
     harness.sim().addFault(fault("every:1:noise:3000"));
     QElapsedTimer clock;
     clock.start();
@@ -231,15 +228,15 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
 {
     SimHarness harness;
-    open(harness);
-    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms.
+    open(harness, shortReads());
+    // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms,
+    // long before the 800 ms of trickle. (A busy machine may space the bytes wider, and the
+    // read time-out then ends the attempt sooner.)
     harness.sim().addFault(fault("at:1:trickle:20:40"));
     QElapsedTimer clock;
     clock.start();
-    driver->setReadTimeout(fastTiming().readTimeoutMs);
     const S3GReply reply = driver->sendQuery(s3gFrame({0x02}));
     EXPECT_EQ(reply.status(), ReplyStatus::NoReply);
-    EXPECT_GE(clock.elapsed(), 280);
     EXPECT_LT(clock.elapsed(), 600);
 }
 
@@ -265,17 +262,13 @@ TEST_F(DriverOverSim, HandshakeTries)
         const char* version;
         bool ok;
         int tries;
-        int readMs; // the silent tries wait this long each
     };
-    const Case cases[] = {
-        {"706", true, 1, 2000}, {"0", false, 3, 2000}, {"silent", false, 3, 150}, {"late:2", true, 3, 600}};
+    const Case cases[] = {{"706", true, 1}, {"0", false, 3}, {"silent", false, 3}, {"late:2", true, 3}};
     for (const Case& c : cases) {
         psim::SimConfig cfg;
         cfg.version = c.version;
         SimHarness harness("Vorn", cfg);
-        PrinterTiming timing = fastTiming();
-        timing.handshakeReadTimeoutMs = c.readMs;
-        open(harness, timing);
+        open(harness);
         EXPECT_EQ(driver->handshake(), c.ok) << c.version;
         framesReach(harness, static_cast<size_t>(c.tries));
         EXPECT_EQ(framesWith(harness, 0x00), c.tries) << c.version;

@@ -2,6 +2,7 @@
 
 #include "VornMachine.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -113,6 +114,23 @@ TEST_F(PanelTest, CodeSequencesDriveTheStrip)
             EXPECT_EQ(playState(), step.expected.playState == 1 ? 1 : 0);
         }
     }
+}
+
+TEST_F(PanelTest, StripStaysInTheCornerAsItGrowsAndShrinks)
+{
+    owner.show();
+    panel->showPanel();
+    const QSize idle = panel->size();
+    for (int code : {Slicing, PrintStarted, PrintPaused, PrintEnded, PrintStarted, PrintEnded}) {
+        SCOPED_TRACE(code);
+        panel->processOnlinePrint(code);
+        // The layout's own pass after the texts changed must not move the corner either.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->geometry().bottomRight(), owner.geometry().bottomRight());
+    }
+    EXPECT_EQ(panel->size(), idle);
+    panel->processOnlinePrint(PrintStarted);
+    EXPECT_GT(panel->width(), idle.width());
 }
 
 TEST_F(PanelTest, PercentagesOutsideTheRangeAreIgnored)

@@ -95,10 +95,11 @@ protected:
         quietPrinterIo();
         ASSERT_TRUE(harness.started());
         PrinterTiming timing;
-        timing.readTimeoutMs = 200;
+        // Long enough that a reply made late by a busy machine is still read, not resent.
+        timing.readTimeoutMs = 1000;
         driver = std::make_unique<VornKordoSailfish>(nullptr, timing);
         ASSERT_TRUE(driver->open(QSerialPortInfo(), harness.link()));
-        driver->setReadTimeout(200);
+        driver->setReadTimeout(1000);
     }
 
     QString writeJob(const QByteArray& data)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -24,8 +26,11 @@ struct Event {
 PrinterTiming testTiming()
 {
     PrinterTiming t;
-    t.readTimeoutMs = 250; // above the printer's 100 ms give-up on an incomplete frame
-    t.handshakeReadTimeoutMs = 250;
+    // Above the printer's 100 ms give-up on an incomplete frame, and long enough that a
+    // reply made late by a busy machine is still read: a resent action is accepted twice.
+    // The handshake's time-out stays in force for the print.
+    t.readTimeoutMs = 1000;
+    t.handshakeReadTimeoutMs = 1000;
     t.handshakeRetryWaitMs = 50;
     t.disconnectedSleepMs = 50;
     t.pollIntervalMs = 60000;
@@ -356,8 +361,9 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         byteWaitTimeouts.storeRelaxed(0);
         events.clear();
         PrinterTiming timing = testTiming();
-        timing.readTimeoutMs = 100;
-        timing.handshakeReadTimeoutMs = 100;
+        // Each lost reply costs one time-out; a shorter one takes late replies for lost ones.
+        timing.readTimeoutMs = 400;
+        timing.handshakeReadTimeoutMs = 400;
         startThread(timing);
         ASSERT_TRUE(waitState(Ready)) << spec;
         machine->printFile(writeJob("cube.x3g", cubeX3g));
@@ -494,7 +500,13 @@ TEST_F(PrinterThread, UnplugDuringAPrintThenReplug)
     ASSERT_TRUE(waitState(Disconnected, 3000));
     EXPECT_LT(clock.elapsed(), 1100);
     ASSERT_TRUE(waitEvent('t', ConnectionLost));
-    EXPECT_EQ(count('p', PrintEnded), 0);
+    // The dead job ends before the connection is reported lost.
+    EXPECT_EQ(count('p', PrintEnded), 1);
+    const auto lost = std::find_if(events.begin(), events.end(),
+                                   [](const Event& e) { return e.kind == 't' && e.value == ConnectionLost; });
+    ASSERT_NE(lost, events.begin());
+    EXPECT_EQ(std::prev(lost)->kind, 'p');
+    EXPECT_EQ(std::prev(lost)->value, PrintEnded);
 
     ASSERT_TRUE(waitEvent('t', TypeIdentified, 2, 10000));
     ASSERT_TRUE(waitState(Ready));

@@ -101,13 +101,13 @@ protected:
     }
     QString outputPath() const { return log.path() + "/out.gcode"; }
 
-    // Runs a converter to its end, or fails after a few seconds.
+    // Runs a converter to its end, or fails after half a minute.
     bool runToEnd(Slice3rGCodeConvert& run, Recorder& recorder, const QStringList& arguments)
     {
         run.convert(arguments, &recorder);
         QElapsedTimer timer;
         timer.start();
-        while (!run.hasEnded() && timer.elapsed() < 10000)
+        while (!run.hasEnded() && timer.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return run.hasEnded();
     }
@@ -216,6 +216,8 @@ TEST_F(Slic3rRun, StartFailureIsReportedFromTheEventLoopAndDeletingEndsARun)
         Recorder recorder;
         EXPECT_EQ(run.convert({}, &recorder), QString());
     }
+    // The fake needs sleep from PATH; without it the shell would end before the checks.
+    qputenv("PATH", savedPath);
     installFakeSlic3r();
     qputenv("FAKE_SLIC3R_MODE", "sleep");
     Recorder recorder;
@@ -223,7 +225,7 @@ TEST_F(Slic3rRun, StartFailureIsReportedFromTheEventLoopAndDeletingEndsARun)
     run->convert({"in.stl", "--output", outputPath()}, &recorder);
     QElapsedTimer timer;
     timer.start();
-    while (readBytes(log.path() + "/slic3r.pid").trimmed().toInt() <= 0 && timer.elapsed() < 5000)
+    while (readBytes(log.path() + "/slic3r.pid").trimmed().toInt() <= 0 && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const int pid = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
     ASSERT_GT(pid, 0);

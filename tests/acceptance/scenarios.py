@@ -1,0 +1,326 @@
+"""Whole-program scenarios: the staged Tolvex prints to the simulated printer, driven from outside.
+Usage: scenarios.py <scenario> <application folder> <x11_probe> <printer_sim> <artefact folder>"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
+
+import stl_fixtures  # noqa: E402
+from desktop import Failure, read_bytes, run, wait_for  # noqa: E402
+
+DUO = ["--vid", "0x23C1", "--pid", "0xD414", "--tools", "2", "--paced"]
+SOLO = ["--vid", "0x23C1", "--pid", "0xD314", "--tools", "1", "--paced"]
+# Seconds between the pause and the abort when a Vorn Duo print is cancelled.
+DUO_CANCEL_INTERVAL_S = 10
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def write_cube(d, name="cube.stl", size=20):
+    path = os.path.join(d.models, name)
+    with open(path, "wb") as f:
+        f.write(stl_fixtures.binary_stl(stl_fixtures.cube_triangles(size)))
+    return path
+
+
+def write_flat_plate(d, name="flat.stl", size=20):
+    """A square of no thickness: it loads, but Slic3r finds no layer in it."""
+    path = os.path.join(d.models, name)
+    s = float(size)
+    up = (0.0, 0.0, 1.0)
+    triangles = [(up, [(0.0, 0.0, 0.0), (s, 0.0, 0.0), (s, s, 0.0)]),
+                 (up, [(0.0, 0.0, 0.0), (s, s, 0.0), (0.0, s, 0.0)])]
+    with open(path, "wb") as f:
+        f.write(stl_fixtures.binary_stl(triangles))
+    return path
+
+
+# --- steps a person takes ---------------------------------------------------------------
+
+def start_with_printer(d, sim_args, type_name):
+    d.start_printer(*sim_args)
+    d.start_tolvex()
+    wait_for("the printer to be identified as %s" % type_name, lambda: d.current_machine_type() == type_name, 60)
+    wait_for('"%s" on the strip' % type_name, lambda: d.strip_shows(type_name, "identified"), 60, 0.5)
+    return d.strip()
+
+
+def open_model(d, path):
+    """Ctrl+O, the path typed into the file dialog, Return."""
+    d.activate_main_window()
+    d.keys("ctrl+o")
+    dialog = wait_for("the Open dialog", lambda: d.windows("^Open Mesh file$"), 30)[0]
+    d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + dialog["h"] // 2)
+    d.wait_for_focus(dialog, "the Open dialog")
+    d.type_text(path)
+    d.keys("Return")
+    wait_for("the Open dialog to close", lambda: not d.windows("^Open Mesh file$"), 30)
+    wait_for("the model in the recent files", lambda: path in d.settings(), 30)
+
+
+def press_print(d):
+    before = len(d.strip_trace())
+    d.activate_main_window()
+    d.keys("ctrl+p")
+    wait_for("the strip to show slicing", lambda: "code -1" in d.strip_trace()[before:], 30)
+    return before
+
+
+def wait_for_print_start(d, since):
+    return wait_for("the print to start", lambda: "code 0" in d.strip_trace()[since:], 180)
+
+
+def wait_for_print_end(d, since, timeout=300):
+    def ended():
+        trace = d.strip_trace()[since:]
+        return "code 0" in trace and "code 3" in trace[trace.index("code 0"):]
+    wait_for("the print to end", ended, timeout)
+
+
+def strip_button(strip, index):
+    """Centre of the pause/resume (0) or abort (1) button: 40 x 40 icons from the left margin."""
+    return strip["x"] + 5 + 22 + index * 44, strip["y"] + 24
+
+
+def click_strip_button(d, index):
+    strip = wait_for("the strip", d.strip, 10)
+    x, y = strip_button(strip, index)
+    d.click(x, y)
+
+
+def newest(d, pattern, what):
+    files = wait_for(what, lambda: d.job_files(pattern), 30)
+    return files[-1]
+
+
+MENU_BAR = {"id": 0, "x": 0, "y": 0, "w": 640, "h": 24}
+MENU_AREA = {"id": 0, "x": 0, "y": 0, "w": 900, "h": 400}
+
+
+def choose_from_menus(d, *path):
+    """Clicks the menu bar entry path[0], then each entry of path in the menu it opens;
+    each text is found on the screen, as a person finds it."""
+    d.activate_main_window()
+    area = MENU_BAR
+    for step, text in enumerate(path):
+        where = wait_for('"%s" on the screen' % text, lambda: d.find_text(area, text, "menu-%d" % step), 30, 0.5)
+        d.click(*where)
+        area = MENU_AREA
+
+
+def choose_slicer(d, entry):
+    choose_from_menus(d, "Tool", "Slicer", entry)
+    wait_for("the slicer choice in the settings", lambda: "slicer=%s" % entry in d.settings(), 30)
+
+
+def close_tolvex(d):
+    """Closes the main window as a window manager would and waits for the program to end."""
+    d.send_close(d.main_window)
+    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), 60)
+    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+
+
+def action_records(d):
+    return [r for r in d.frames() if "action" in r]
+
+
+def frame_records(d, cmd=None):
+    return [r for r in d.frames() if "frame" in r and "action" not in r and (cmd is None or r["cmd"] == cmd)]
+
+
+def check_received(d, job, what):
+    expected = read_bytes(job)
+    check(len(expected) > 0, "%s is empty" % job)
+    wait_for("the printer to receive the whole %s" % what, lambda: len(d.actions()) >= len(expected), 120)
+    check(d.actions() == expected, "the printer received %d bytes that differ from the %d bytes of %s"
+          % (len(d.actions()), len(expected), job))
+
+
+# --- scenarios --------------------------------------------------------------------------
+
+def own_slicer_print(d):
+    strip = start_with_printer(d, DUO, "Vorn Duo")
+    idle_width = strip["w"]
+    cube = write_cube(d)
+    open_model(d, cube)
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for('"running" on the strip', lambda: d.strip_shows("running", "running"), 60, 0.5)
+    check(d.strip()["w"] > idle_width, "the strip does not show the progress while printing")
+    wait_for_print_end(d, since)
+
+    trace = d.strip_trace()[since:]
+    check(trace[0] == "code -1", "the strip did not start with slicing: %s" % trace[:5])
+    started = trace.index("code 0")
+    check(any(t.startswith("percent") for t in trace[1:started]), "no slicing percentages: %s" % trace)
+    check("percent 100" in trace[started:], "the print did not reach 100 %%: %s" % trace[started:])
+    job = newest(d, "OnlinePrint.x3g", "the job file")
+    check(os.path.basename(os.path.dirname(job)).startswith("job-"), "job file outside a job folder: %s" % job)
+    check_received(d, job, "job")
+    wait_for("the strip to go back to idle", lambda: d.strip() and d.strip()["w"] == idle_width, 30)
+
+
+def connect_by_hand(d, shown_type):
+    """Device > Connect to a New Device > the simulator's port; the strip then names the
+    current type."""
+    choose_from_menus(d, "Device", "Connect to a New Device", "ttyVorn")
+    wait_for('"%s" on the strip of the connected printer' % shown_type,
+             lambda: d.strip_shows(shown_type, "connected"), 60, 0.5)
+
+
+def start_solo_by_hand(d):
+    """The Vorn Solo is taken only on a port the user chooses; its type is set by hand."""
+    d.start_printer(*SOLO)
+    d.start_tolvex(ports="%s|Acme" % d.link)
+    connect_by_hand(d, "Vorn Duo")
+    choose_from_menus(d, "Device", "Select Type of Device", "Vorn Solo")
+    wait_for('"Vorn Solo" on the strip', lambda: d.strip_shows("Vorn Solo", "solo"), 60, 0.5)
+    check(d.current_machine_type() == "Vorn Solo", "the chosen type was not stored")
+
+
+def slic3r_print(d):
+    start_solo_by_hand(d)
+    choose_slicer(d, "slic3r")
+    # Print stays disabled after a change of slicer until the next start, which takes the
+    # stored choice.
+    close_tolvex(d)
+    d.start_tolvex(ports="%s|Acme" % d.link)
+    connect_by_hand(d, "Vorn Solo")
+    open_model(d, write_cube(d))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for_print_end(d, since)
+    check_received(d, newest(d, r"TolvexModels_\d+\.x3g", "the X3G of the Slic3r run"), "Slic3r job")
+
+
+def slic3r_after_failure(d):
+    d.seed_settings("[General]\nslicer=slic3r\n")
+    start_solo_by_hand(d)
+
+    open_model(d, write_flat_plate(d))
+    since = press_print(d)
+    box = wait_for("the print warning", lambda: d.windows("^Print$"), 120)[0]
+    check(d.shows(box, "produced no print job", "warning"), "the warning does not say that no job was made")
+    check("code 3" in d.strip_trace()[since:], "the strip still shows slicing after the failure")
+    d.point_at(box["x"] + box["w"] // 2, box["y"] + box["h"] // 2)
+    d.wait_for_focus(box, "the warning")
+    d.keys("Return")
+    wait_for("the warning to close", lambda: not d.windows("^Print$"), 30)
+    check(not d.actions(), "the failed run sent something to the printer")
+
+    open_model(d, write_cube(d))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for_print_end(d, since)
+    check_received(d, newest(d, r"TolvexModels_\d+\.x3g", "the X3G of the second Slic3r run"), "Slic3r job")
+
+
+def pause_resume_abort(d):
+    start_with_printer(d, DUO, "Vorn Duo")
+    open_model(d, write_cube(d))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    job = read_bytes(newest(d, "OnlinePrint.x3g", "the job file"))
+    wait_for("some of the job at the printer", lambda: len(action_records(d)) >= 20, 60)
+
+    click_strip_button(d, 0)
+    wait_for("the pause at the printer", lambda: frame_records(d, 8), 30)
+    wait_for('"pause" on the strip', lambda: d.strip_shows("pause", "paused"), 30, 0.5)
+    actions_while_paused = len(action_records(d))
+    click_strip_button(d, 0)
+    wait_for("the resume at the printer", lambda: len(frame_records(d, 8)) >= 2, 30)
+    wait_for("more of the job after the resume", lambda: len(action_records(d)) > actions_while_paused + 20, 60)
+    wait_for('"running" on the strip again', lambda: d.strip_shows("running", "resumed"), 30, 0.5)
+
+    records = d.frames()
+    pauses = [i for i, r in enumerate(records) if r.get("cmd") == 8 and "frame" in r and "action" not in r]
+    between = [r for r in records[pauses[0]:pauses[1]] if "action" in r]
+    check(not between, "the printer received %d actions while paused" % len(between))
+    check(any("action" in r for r in records[pauses[1]:]), "no action after the resume")
+    received = d.actions()
+    check(job.startswith(received), "the actions are not the job's commands in order, without gaps")
+
+    click_strip_button(d, 1)
+    abort = wait_for("the abort at the printer", lambda: frame_records(d, 7), DUO_CANCEL_INTERVAL_S + 60)[0]
+    wait_for("the strip to end the print", lambda: "code 3" in d.strip_trace()[since:], 30)
+    wait_for("a temperature query after the abort",
+             lambda: [r for r in frame_records(d, 10) if r["frame"] > abort["frame"]], 30)
+    records = d.frames()
+    pause = [r for r in records if r.get("cmd") == 8 and "frame" in r and "action" not in r][-1]
+    check(pause["frame"] < abort["frame"], "no pause before the abort")
+    waited = abort["ms"] - pause["ms"]
+    check(waited >= DUO_CANCEL_INTERVAL_S * 1000 - 50, "only %.0f ms between the pause and the abort" % waited)
+    late = [r for r in records if "action" in r and r["frame"] > abort["frame"]]
+    check(not late, "%d actions after the abort" % len(late))
+    check(job.startswith(d.actions()), "the actions are not a prefix of the job")
+
+
+def unplug_mid_print(d):
+    strip = start_with_printer(d, DUO + ["--fault", "at:400:unplug", "--fault", "replug-after:3s"], "Vorn Duo")
+    idle_width = strip["w"]
+    open_model(d, write_cube(d))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    first_job = read_bytes(newest(d, "OnlinePrint.x3g", "the job file"))
+
+    wait_for("the unplug", lambda: any(r.get("event") == "unplug" for r in d.frames()), 120)
+    wait_for("the strip to leave the printing state", lambda: d.strip() is None, 10)
+    wait_for("the replug", lambda: any(r.get("event") == "replug" for r in d.frames()), 30)
+    strip = wait_for("the strip after the replug", d.strip, 60)
+    wait_for('"Vorn Duo" on the strip again', lambda: d.strip_shows("Vorn Duo", "replugged"), 60, 0.5)
+    check(d.strip()["w"] == idle_width, "after the replug the strip shows a print (%d wide, idle %d)"
+          % (d.strip()["w"], idle_width))
+    check(not d.strip_shows("running", "replugged-idle"), "after the replug the strip says running")
+    sent_before = d.actions()
+    check(first_job.startswith(sent_before), "the first job's commands arrived out of order")
+    check(len(sent_before) < len(first_job), "the first job went through despite the unplug")
+
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for_print_end(d, since)
+    second_job = read_bytes(newest(d, "OnlinePrint.x3g", "the second job file"))
+    expected = sent_before + second_job
+    wait_for("the whole second job at the printer", lambda: len(d.actions()) >= len(expected), 120)
+    check(d.actions() == expected, "the second print did not arrive complete")
+
+
+def close_during_print(d):
+    start_with_printer(d, DUO, "Vorn Duo")
+    cube = write_cube(d)
+    open_model(d, cube)
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for("some of the job at the printer", lambda: len(action_records(d)) >= 20, 60)
+    check(d.private_temp_folders(), "no private temporary folder while printing")
+
+    d.send_close(d.main_window)
+
+    def question():
+        boxes = [w for w in d.windows("^Tolvex$") if w["w"] < d.main_window["w"]]
+        return boxes[0] if boxes else None
+    box = wait_for("the exit question", question, 30)
+    check(d.shows(box, "A print is running. Exit Tolvex and cancel the print?", "question"),
+          "the question does not ask about the running print")
+    d.point_at(box["x"] + box["w"] // 2, box["y"] + 10)
+    d.wait_for_focus(box, "the exit question")
+    d.keys("alt+y")
+    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60)
+    aborts = frame_records(d, 7)
+    check(aborts, "the printer got no abort before Tolvex ended")
+    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+    late = [r for r in action_records(d) if r["frame"] > aborts[0]["frame"]]
+    check(not late, "%d actions after the abort" % len(late))
+    check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
+    settings = d.settings()
+    check(cube in settings and "lastOpenDir=%s" % d.models in settings, "settings not saved:\n%s" % settings)
+    check(d.current_machine_type() == "Vorn Duo", "the machine type was not kept")
+
+
+SCENARIOS = {f.__name__: f for f in (own_slicer_print, slic3r_print, slic3r_after_failure, pause_resume_abort,
+                                     unplug_mid_print, close_during_print)}
+
+if __name__ == "__main__":
+    run(SCENARIOS)
