@@ -8,7 +8,5 @@ tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_RUN_PACKAGES $TOLVEX_TEST
 tolvex_configure_and_build build-tests ON
 args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(-LE bench)
-set +e
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+scripts/with-xvfb.sh 1280x1024x24 \
   ctest --test-dir build-tests --output-on-failure -j"$(nproc)" "${args[@]}"
-exit $?

@@ -7,7 +7,7 @@ if [ -z "${TOLVEX_IDLE_SERVER:-}" ]; then
   cd "$(dirname "$0")/.."
   cmake --build build-tests -j4 --target Tolvex printer_sim tolvex_stage_data tolvex_examples >/dev/null
   export TOLVEX_IDLE_SERVER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec scripts/with-xvfb.sh 1280x1024x24 bash "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
 root=$PWD

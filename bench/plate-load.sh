@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build-tests -j4 --target workspace_bench >/dev/null
-xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build-tests/bench/workspace/workspace_bench 2>/dev/null |
+scripts/with-xvfb.sh 1280x1024x24 env QT_QPA_PLATFORM=xcb build-tests/bench/workspace/workspace_bench 2>/dev/null |
   grep -v '^[a-zA-Z]*DirPath:'

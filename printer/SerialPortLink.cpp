@@ -110,6 +110,16 @@ bool SerialPortLink::waitForBytes(int n)
     return bytesAvailable() >= n;
 }
 
+bool SerialPortLink::hasInput()
+{
+    if (bytesAvailable() > 0)
+        return true;
+    // What reached the system's buffer while this thread was not running counts too.
+    if (!waitForReadyRead(0) && error() == QSerialPort::TimeoutError)
+        clearError();
+    return bytesAvailable() > 0;
+}
+
 QByteArray SerialPortLink::readBytes(int n)
 {
     const qint64 available = bytesAvailable();

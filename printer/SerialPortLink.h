@@ -20,6 +20,8 @@ public:
     bool isLinkOpen() const { return opened; }
 
     bool waitForBytes(int n);
+    // Whether a byte can be read at once, without waiting.
+    bool hasInput();
     QByteArray readBytes(int n);
     void writePacket(const QByteArray& frame);
 

@@ -37,6 +37,11 @@ QByteArray VornGeneralDriver::readByte()
     return port->readBytes(1);
 }
 
+bool VornGeneralDriver::hasInput()
+{
+    return connectionType == 1 && port->hasInput();
+}
+
 void VornGeneralDriver::write(const QByteArray& frame)
 {
     if (connectionType == 1)

@@ -19,6 +19,7 @@ public:
     int type() const { return connectionType; }
     bool open(const QSerialPortInfo& info, const QString& name);
     QByteArray readByte();
+    bool hasInput();
     void write(const QByteArray& frame);
     void setReadTimeout(int ms);
     int readTimeout() const;

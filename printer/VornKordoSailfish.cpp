@@ -67,8 +67,10 @@ S3GReply VornKordoSailfish::transact(const QByteArray& frame, int attempts, bool
                 break;
             ++received;
             complete = parser.feed(static_cast<uint8_t>(byte.at(0)));
-            // A noisy or trickling device must not hold the thread.
-            if (!complete && (received >= kNoiseLimitBytes || clock.elapsed() >= limitMs))
+            // A noisy or trickling device must not hold the thread. A reply that is already
+            // here is read on: the time limit only stops waiting, or a reply that came whole
+            // near it (on a busy machine) would be thrown away and its command sent twice.
+            if (!complete && (received >= kNoiseLimitBytes || (clock.elapsed() >= limitMs && !hasInput())))
                 break;
         }
         if (!complete) {

@@ -50,6 +50,11 @@ void onTerminate(int)
 
 int main(int argc, char** argv)
 {
+    // First of all, so a terminate that comes while the window is still being made ends the
+    // program normally too: the byte waits in the pipe until the event loop runs.
+    const bool piped = ::pipe(signalPipe) == 0;
+    if (piped)
+        std::signal(SIGTERM, onTerminate);
 #if TOLVEX_TEST_HOOKS
     recordStart(argc, argv);
 #endif
@@ -59,10 +64,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    if (::pipe(signalPipe) == 0) {
+    if (piped) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-        std::signal(SIGTERM, onTerminate);
     }
 
     QWidget window;

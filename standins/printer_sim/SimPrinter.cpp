@@ -685,13 +685,19 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
             noise.push_back(static_cast<uint8_t>(0x10 + (i * 37) % 0xC0));
         sendBytes(noise);
     }
+    Bytes lead;
     if (const Fault* f = faultFor(index, rec.cmd, FaultAction::Trickle)) {
         for (int i = 0; i < f->count && !stopRequested; ++i) {
-            sendBytes({static_cast<uint8_t>(0x20 + i % 64)});
+            lead = {static_cast<uint8_t>(0x20 + i % 64)};
+            if (i + 1 == f->count)
+                break; // the last byte goes out with the reply, in one write
+            sendBytes(lead);
+            lead.clear();
             std::this_thread::sleep_for(std::chrono::milliseconds(f->delayMs));
         }
     }
-    sendBytes(out);
+    lead.insert(lead.end(), out.begin(), out.end());
+    sendBytes(lead);
     if (const Fault* f = faultFor(index, rec.cmd, FaultAction::Stale)) {
         stalePending = true;
         staleAt = Clock::now() + std::chrono::milliseconds(f->delayMs);

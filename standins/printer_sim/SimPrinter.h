@@ -20,7 +20,7 @@ enum class FaultAction {
     DropReply,       // frame handled, reply lost
     CorruptReplyCrc, // frame handled, reply CRC broken
     Noise,           // bytes without 0xD5 before the reply
-    Trickle,         // count bytes without 0xD5, delayMs apart, before the reply
+    Trickle,         // count bytes without 0xD5, delayMs apart, the last one with the reply
     Delay,           // reply late by delayMs
     Stale,           // the previous reply again, delayMs after this one
     DropByte,        // one incoming byte of the frame lost

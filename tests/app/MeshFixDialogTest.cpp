@@ -268,11 +268,23 @@ TEST_F(MeshFixDialogTest, CancelEscapeAndCloseEndTheProgram)
     };
     for (const auto& way : ways) {
         bool flag = true;
+        QFile::remove(input + ".record");
+        QElapsedTimer sinceEnded;
         const Outcome outcome = run(script({"started\n"}, "sleep 30000\nfile late\nexit 0\n"), [&](MeshFixDialog& dialog) {
-            QTimer::singleShot(100, &dialog, [&dialog, &way] { way(dialog); });
+            // Once the program has recorded its pid, so the test can look for it afterwards.
+            auto* ready = new QTimer(&dialog);
+            QObject::connect(ready, &QTimer::timeout, &dialog, [&, ready] {
+                if (record().value("pid").isEmpty())
+                    return;
+                ready->stop();
+                sinceEnded.start();
+                way(dialog);
+            });
+            ready->start(10);
         }, nullptr, &flag);
         EXPECT_EQ(outcome.result, QDialog::Rejected);
-        EXPECT_LT(outcome.elapsedMs, 5000);
+        ASSERT_TRUE(sinceEnded.isValid());
+        EXPECT_LT(sinceEnded.elapsed(), 5000);
         EXPECT_TRUE(flag);
         const int pid = record().value("pid").value(0).toInt();
         ASSERT_GT(pid, 0);

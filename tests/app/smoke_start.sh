@@ -5,7 +5,7 @@
 set -euo pipefail
 if [ -z "${TOLVEX_SMOKE_SERVER:-}" ]; then
   export TOLVEX_SMOKE_SERVER=1
-  exec xvfb-run -a -s "-screen 0 1600x900x24" bash "$0" "$@"
+  exec "$(dirname "$0")/../../scripts/with-xvfb.sh" 1600x900x24 bash "$0" "$@"
 fi
 app_dir=$1 probe=$2 out=$3
 mkdir -p "$out"

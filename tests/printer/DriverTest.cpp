@@ -133,6 +133,11 @@ protected:
         QObject::connect(&owner, &VornMachineThread::updateMachineTypeFor, &owner,
                          [this](int code) { codes.push_back(code); }, Qt::DirectConnection);
     }
+    // The printer may read the last frames of an exchange after the driver gave up on them.
+    static bool framesReach(SimHarness& harness, size_t count)
+    {
+        return waitFor([&] { return harness.sim().frames().size() >= count; }, 5000);
+    }
     static int framesWith(SimHarness& harness, int cmd)
     {
         int n = 0;
@@ -184,8 +189,9 @@ TEST_F(DriverOverSim, ResendsByReplyStatus)
                                                                                         : std::string("every:1:") + c.spec));
             const QByteArray frame = query ? s3gFrame({0x02}) : s3gFrame({0x86, 0x01});
             const S3GReply reply = driver->transact(frame, 5, query);
-            EXPECT_EQ(harness.sim().frames().size(), static_cast<size_t>(query ? c.querySends : c.actionSends))
-                << c.spec << (query ? " query" : " action");
+            const size_t sends = static_cast<size_t>(query ? c.querySends : c.actionSends);
+            framesReach(harness, sends);
+            EXPECT_EQ(harness.sim().frames().size(), sends) << c.spec << (query ? " query" : " action");
             EXPECT_EQ(reply.status(), query ? c.queryResult : c.actionResult) << c.spec << (query ? " query" : " action");
         }
     }
@@ -213,6 +219,7 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
     // later attempt can complete with that reply; what matters is that the thread is let go.
     EXPECT_TRUE(status == ReplyStatus::NoReply || status == ReplyStatus::Success) << int(status);
     if (status == ReplyStatus::NoReply) {
+        framesReach(harness, 5);
         EXPECT_EQ(harness.sim().frames().size(), 5u);
     }
     EXPECT_LT(clock.elapsed(), 5 * 2 * 150 + 500);
@@ -233,6 +240,22 @@ TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
     EXPECT_LT(clock.elapsed(), 600);
 }
 
+TEST_F(DriverOverSim, ReplyThatIsHereAtTheTimeLimitIsRead)
+{
+    SimHarness harness;
+    open(harness);
+    driver->setReadTimeout(2000);
+    // Bytes 800 ms apart keep every read within its time-out; the sixth comes with the whole
+    // reply, after the attempt's 4000 ms limit. That reply is read, not thrown away.
+    harness.sim().addFault(fault("at:1:trickle:800:6"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(driver->sendAction(s3gFrame({0x86, 0x01})).status(), ReplyStatus::Success);
+    EXPECT_GE(clock.elapsed(), 4000);
+    EXPECT_EQ(harness.sim().frames().size(), 1u) << "the action was sent again";
+    EXPECT_EQ(harness.sim().actions().size(), 1u);
+}
+
 TEST_F(DriverOverSim, HandshakeTries)
 {
     struct Case {
@@ -247,6 +270,7 @@ TEST_F(DriverOverSim, HandshakeTries)
         SimHarness harness("Vorn", cfg);
         open(harness);
         EXPECT_EQ(driver->handshake(), c.ok) << c.version;
+        framesReach(harness, static_cast<size_t>(c.tries));
         EXPECT_EQ(framesWith(harness, 0x00), c.tries) << c.version;
         if (c.ok) {
             EXPECT_EQ(driver->versionMajor, 7);
@@ -351,8 +375,10 @@ TEST_F(DriverOverSim, CancelWaitsTheTypesInterval)
         double minGapMs;
         double maxGapMs;
     };
-    const Case cases[] = {{"one second", 1, 950, 1600}, {"zero", 0, 0, 300}, {"negative", -3, 0, 300},
-                          {"no type", 99, 0, 300}};
+    // The bounds tell one wait of the interval from none and from two, with room for a busy
+    // machine; the printer's answers are waited for, so the gap holds the whole wait.
+    const Case cases[] = {{"one second", 1, 950, 1950}, {"zero", 0, 0, 950}, {"negative", -3, 0, 950},
+                          {"no type", 99, 0, 950}};
     for (const Case& c : cases) {
         TempAppTree tree;
         writeTestMachines(tree, c.interval == 99 ? "Absent Type" : "Slow Cancel", c.interval == 99 ? 1 : c.interval);

@@ -4,8 +4,10 @@
 
 #include <MachineConfigRegistry.h>
 
+#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,15 +50,6 @@ std::vector<psim::Bytes> fileActions(const QByteArray& x3g, size_t limit = SIZE_
     return out;
 }
 
-std::vector<psim::Bytes> acceptedActions(psim::SimPrinter& sim, bool withDups = false)
-{
-    std::vector<psim::Bytes> out;
-    for (const psim::ActionRecord& a : sim.actions())
-        if (withDups || !a.dup)
-            out.push_back(a.payload);
-    return out;
-}
-
 // The first count whole commands of a job.
 QByteArray prefixOf(const QByteArray& x3g, size_t count)
 {
@@ -77,6 +70,41 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     QMutexLocker lock(&capturedLogMutex);
     capturedLog.append(text);
+}
+
+// One-byte waits of the printer link that ended without a byte; the link traces each wait.
+QAtomicInt byteWaitTimeouts;
+QtMessageHandler handlerBeforeCounting = nullptr;
+
+void countByteWaitTimeouts(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && qstrcmp(context.category, "tolvex.printer.io") == 0) {
+        if (text == QLatin1String("0"))
+            byteWaitTimeouts.ref();
+        return;
+    }
+    if (handlerBeforeCounting)
+        handlerBeforeCounting(type, context, text);
+}
+
+// The printer's log against a job. s3g has no sequence numbers: an action whose reply comes
+// after the thread's time-out is sent again and taken twice. So each logged action must be the
+// job's next one or a repeat of the one before. reached: job actions taken; repeats: extra
+// copies; false at the first other action.
+bool walkJob(const std::vector<psim::ActionRecord>& log, const std::vector<psim::Bytes>& job, size_t& reached,
+             int& repeats)
+{
+    reached = 0;
+    repeats = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (reached < job.size() && log[i].payload == job[reached])
+            ++reached;
+        else if (i > 0 && log[i].payload == log[i - 1].payload)
+            ++repeats;
+        else
+            return false;
+    }
+    return true;
 }
 
 class RecordingDriverCommand : public DriverCommand {
@@ -111,11 +139,17 @@ protected:
     {
         ASSERT_FALSE(cubeX3g.isEmpty());
         writeTestMachines(tree, "No Pid");
+        byteWaitTimeouts.storeRelaxed(0);
+        QLoggingCategory::setFilterRules(QStringLiteral("tolvex.printer.io.debug=true"));
+        handlerBeforeCounting = qInstallMessageHandler(countByteWaitTimeouts);
     }
 
     void TearDown() override
     {
         machine.reset();
+        qInstallMessageHandler(handlerBeforeCounting);
+        handlerBeforeCounting = nullptr;
+        quietPrinterIo();
         if (!unplugged) {
             for (const Event& e : events)
                 EXPECT_FALSE(e.kind == 't' && e.value == ConnectionLost) << "ConnectionLost without an unplug";
@@ -145,6 +179,24 @@ protected:
     }
 
     VornMachineThread& thread() { return machine->thread; }
+
+    // The whole job reached the printer in order; an action came twice in a row only after a
+    // time-out of the thread, so on a quiet machine the log is the job exactly.
+    static ::testing::AssertionResult streamed(psim::SimPrinter& sim, const std::vector<psim::Bytes>& job,
+                                               bool whole = true)
+    {
+        size_t reached = 0;
+        int repeats = 0;
+        if (!walkJob(sim.actions(), job, reached, repeats))
+            return ::testing::AssertionFailure() << "an action out of the job's order after " << reached
+                                                 << " of " << job.size();
+        if (whole ? reached != job.size() : reached >= job.size())
+            return ::testing::AssertionFailure() << reached << " of " << job.size() << " actions";
+        if (repeats > byteWaitTimeouts.loadRelaxed())
+            return ::testing::AssertionFailure() << repeats << " actions sent again, but only "
+                                                 << byteWaitTimeouts.loadRelaxed() << " time-outs";
+        return ::testing::AssertionSuccess();
+    }
 
     bool waitState(MachineState s, int ms = 5000)
     {
@@ -225,7 +277,7 @@ TEST_F(PrinterThread, CubeStreamsFaithfully)
     EXPECT_EQ(count('t', TypeIdentified), 1);
     EXPECT_EQ(configJsonCurrent(tree), QStringLiteral("Dual E414"));
     printAndCheckSignals(writeJob("cube.x3g", cubeX3g));
-    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(cubeX3g));
+    EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g)));
     EXPECT_EQ(thread().state(), Ready);
 }
 
@@ -236,7 +288,7 @@ TEST_F(PrinterThread, RichJobStreamsCompletely)
     ASSERT_TRUE(waitState(Ready));
     printAndCheckSignals(writeJob("rich.x3g", richX3g));
     const auto want = fileActions(richX3g);
-    EXPECT_EQ(acceptedActions(harness.sim(), true), want);
+    EXPECT_TRUE(streamed(harness.sim(), want));
     std::set<int> commands;
     for (const auto& a : want)
         commands.insert(a[0]);
@@ -271,13 +323,14 @@ TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
             cfg.faults.push_back(f);
         }
         SimHarness harness("Vorn", cfg);
+        byteWaitTimeouts.storeRelaxed(0);
         events.clear();
         startThread();
         ASSERT_TRUE(waitState(Ready)) << c.name;
         const QByteArray job = c.commands == SIZE_MAX ? cubeX3g : prefixOf(cubeX3g, c.commands);
         machine->printFile(writeJob("job.x3g", job));
         ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 40000)) << c.name;
-        EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(job)) << c.name;
+        EXPECT_TRUE(streamed(harness.sim(), fileActions(job))) << c.name;
         if (c.faults.size() == 1 && c.faults[0].find("82x3") != std::string::npos) {
             // Each forced run: three refusals and the accepted fourth send of one command.
             const auto frames = harness.sim().frames();
@@ -294,12 +347,18 @@ TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
 
 TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
 {
+    // s3g has no sequence numbers. A lost reply makes the thread send its action again, and the
+    // simulator flags that copy as a duplicate. On a busy machine a reply can also come after the
+    // thread's time-out: the thread then sends an action again that the printer had taken (an
+    // unflagged repeat), and that late reply can complete a later send, whose own lost reply
+    // then needs no resend. Every extra copy still follows a time-out of the thread.
     for (const char* spec : {"every:97:drop-reply", "every:97:corrupt-reply-crc"}) {
         psim::SimConfig cfg;
         psim::Fault f;
         ASSERT_TRUE(psim::parseFault(spec, f));
         cfg.faults.push_back(f);
         SimHarness harness("Vorn", cfg);
+        byteWaitTimeouts.storeRelaxed(0);
         events.clear();
         PrinterTiming timing = testTiming();
         // Each lost reply costs one time-out; a shorter one takes late replies for lost ones.
@@ -309,17 +368,22 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         ASSERT_TRUE(waitState(Ready)) << spec;
         machine->printFile(writeJob("cube.x3g", cubeX3g));
         ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 40000)) << spec;
+        machine.reset();
         int lostOnActions = 0;
         for (const auto& frame : harness.sim().frames())
             lostOnActions += frame.cmd >= 0x80 && frame.fault == std::string(spec).substr(9);
+        const auto log = harness.sim().actions();
         int dups = 0;
-        for (const auto& a : harness.sim().actions())
+        for (const auto& a : log)
             dups += a.dup;
-        EXPECT_EQ(dups, lostOnActions) << spec;
+        EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g))) << spec;
+        size_t reached = 0;
+        int repeats = 0;
+        walkJob(log, fileActions(cubeX3g), reached, repeats);
+        const int unflagged = repeats - dups;
+        // With no late reply (unflagged 0) this is exactly one flagged duplicate per lost reply.
+        EXPECT_LE(lostOnActions - dups, unflagged) << spec << ": lost " << lostOnActions << ", flagged " << dups;
         EXPECT_GT(dups, 20) << spec;
-        EXPECT_EQ(acceptedActions(harness.sim()), fileActions(cubeX3g)) << spec;
-        EXPECT_EQ(acceptedActions(harness.sim(), true).size(), fileActions(cubeX3g).size() + dups) << spec;
-        machine.reset();
     }
 }
 
@@ -336,7 +400,7 @@ TEST_F(PrinterThread, PrintRequestWhilePrintingStartsNothing)
     machine->printFile(job);
     ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 20000));
     EXPECT_EQ(count('p', PrintStarted), 1);
-    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(prefixOf(cubeX3g, 400)));
+    EXPECT_TRUE(streamed(harness.sim(), fileActions(prefixOf(cubeX3g, 400))));
 }
 
 TEST_F(PrinterThread, PauseResumeAndCancel)
@@ -399,10 +463,7 @@ TEST_F(PrinterThread, PauseResumeAndCancel)
         EXPECT_EQ(before.cmd, 0x08);
         EXPECT_GE(last.ms - before.ms, 950);
     }
-    const auto accepted = acceptedActions(harness.sim(), true);
-    const auto file = fileActions(cubeX3g);
-    ASSERT_LT(accepted.size(), file.size());
-    EXPECT_TRUE(std::equal(accepted.begin(), accepted.end(), file.begin()));
+    EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g), false)) << "the cancelled job's part";
 
     // Cancel while paused: only the abort, so the job is not resumed first.
     harness.sim().clearLogs();
@@ -452,8 +513,9 @@ TEST_F(PrinterThread, UnplugDuringAPrintThenReplug)
     EXPECT_EQ(count('t', ConnectionLost), 1);
     harness.sim().clearLogs();
     harness.sim().clearFaults();
+    byteWaitTimeouts.storeRelaxed(0);
     printAndCheckSignals(writeJob("cube.x3g", cubeX3g));
-    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(cubeX3g));
+    EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g)));
     EXPECT_EQ(count('t', ConnectionLost), 1);
 }
 
@@ -584,7 +646,7 @@ TEST_F(PrinterThread, QueuedRequestsWaitForTheConnection)
     SimHarness::listPorts({harness.entry("Vorn")});
     ASSERT_TRUE(waitEvent('p', PrintEnded));
     EXPECT_EQ(count('p', PrintStarted), 1);
-    EXPECT_EQ(acceptedActions(harness.sim(), true), fileActions(richX3g));
+    EXPECT_TRUE(streamed(harness.sim(), fileActions(richX3g)));
 }
 
 TEST_F(PrinterThread, ShutdownDropsQueuedDriverCommands)

@@ -533,7 +533,9 @@ TEST_F(Slic3rSlicingDialog, ClosingEndsSlic3rAndThePreview)
         ASSERT_TRUE(waitFor([&] { return readBytes(log.path() + "/kestrum.args").endsWith('\n'); }));
         EXPECT_EQ(readBytes(log.path() + "/kestrum.args"), dialog.gcodeFile().toUtf8() + "\n");
         ASSERT_NE(dialog.previewProgram(), nullptr);
-        EXPECT_EQ(dialog.previewProgram()->state(), QProcess::Running);
+        // The program runs before the dialog's process object has heard that it started.
+        EXPECT_TRUE(waitFor([&] { return dialog.previewProgram()->state() == QProcess::Running; }))
+            << dialog.previewProgram()->state();
         dialog.show();
         dialog.close();
         EXPECT_EQ(dialog.previewProgram()->state(), QProcess::NotRunning);

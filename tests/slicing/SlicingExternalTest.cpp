@@ -105,6 +105,8 @@ TEST(Kestrum, UsageRunsUntilTerminatedAndRecordsEachStart)
         viewer.setWorkingDirectory(dir.path());
         viewer.start(program, {gcode});
         ASSERT_TRUE(viewer.waitForStarted(5000));
+        // It records its start once it is ready for the terminate.
+        ASSERT_TRUE(waitUntil([&] { return records(record).size() == run + 1; }, 20000));
         EXPECT_FALSE(viewer.waitForFinished(1000));
         EXPECT_EQ(viewer.state(), QProcess::Running);
         viewer.terminate();
