@@ -181,6 +181,15 @@ def start_solo_by_hand(d):
     check(d.current_machine_type() == "Vorn Solo", "the chosen type was not stored")
 
 
+def print_cube_with_slic3r(d, what):
+    """Opens a cube, prints it with Slic3r and checks that the printer got the run's X3G."""
+    open_model(d, write_cube(d))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for_print_end(d, since)
+    check_received(d, newest(d, r"TolvexModels_\d+\.x3g", what), "Slic3r job")
+
+
 def slic3r_print(d):
     start_solo_by_hand(d)
     choose_slicer(d, "slic3r")
@@ -189,11 +198,7 @@ def slic3r_print(d):
     close_tolvex(d)
     d.start_tolvex(ports="%s|Acme" % d.link)
     connect_by_hand(d, "Vorn Solo")
-    open_model(d, write_cube(d))
-    since = press_print(d)
-    wait_for_print_start(d, since)
-    wait_for_print_end(d, since)
-    check_received(d, newest(d, r"TolvexModels_\d+\.x3g", "the X3G of the Slic3r run"), "Slic3r job")
+    print_cube_with_slic3r(d, "the X3G of the Slic3r run")
 
 
 def slic3r_after_failure(d):
@@ -211,11 +216,7 @@ def slic3r_after_failure(d):
     wait_for("the warning to close", lambda: not d.windows("^Print$"), 30)
     check(not d.actions(), "the failed run sent something to the printer")
 
-    open_model(d, write_cube(d))
-    since = press_print(d)
-    wait_for_print_start(d, since)
-    wait_for_print_end(d, since)
-    check_received(d, newest(d, r"TolvexModels_\d+\.x3g", "the X3G of the second Slic3r run"), "Slic3r job")
+    print_cube_with_slic3r(d, "the X3G of the second Slic3r run")
 
 
 def pause_resume_abort(d):

@@ -33,19 +33,40 @@ printf '[General]\nrecentFileList=%s, %s\nslicer=slic3r\n' \
   "$work/models/first.stl" "$work/models/second.stl" >"$conf"
 cp "$conf" "$work/seed.conf"
 
-log="$work/log"
-unset QT_QPA_PLATFORM
-"$work/app/Tolvex" >"$log" 2>&1 &
-pid=$!
-
-window=
-for _ in $(seq 300); do
-  if window=$("$probe" find 2>/dev/null) && [[ $window == *geometry=1600x900* ]]; then break; fi
-  kill -0 "$pid" 2>/dev/null || fail "Tolvex ended early"
+# start_tolvex LOG: starts the copy and sets pid and window once its main window is mapped.
+start_tolvex() {
+  log=$1
+  "$work/app/Tolvex" >"$log" 2>&1 &
+  pid=$!
   window=
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no main window within 30 s (last: $("$probe" find || true))"
+  for _ in $(seq 300); do
+    if window=$("$probe" find 2>/dev/null) && [[ $window == *geometry=1600x900* ]]; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || fail "Tolvex ended early"
+    window=
+    sleep 0.1
+  done
+  fail "no main window within 30 s (last: $("$probe" find || true))"
+}
+
+# close_tolvex WHAT: closes the main window as a window manager does; the program must end with 0.
+close_tolvex() {
+  local id=${window#id=} rc=
+  id=${id%% *}
+  "$probe" close "$id" || fail "could not send WM_DELETE_WINDOW"
+  for _ in $(seq 300); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      set +e; wait "$pid"; rc=$?; set -e
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$rc" ] || fail "$1 did not exit within 30 s"
+  pid=
+  [ "$rc" = 0 ] || fail "$1: exit code $rc"
+}
+
+unset QT_QPA_PLATFORM
+start_tolvex "$work/log"
 for _ in $(seq 300); do
   [ "$("$probe" count)" = 1 ] && break
   sleep 0.1
@@ -67,19 +88,7 @@ done
 [ "$width" = 1600 ] && [ "$height" = 900 ] || fail "screenshot is ${width}x${height}"
 [ "$colours" -ge 16 ] || fail "screenshot has only $colours colours"
 
-id=${window#id=}; id=${id%% *}
-"$probe" close "$id" || fail "could not send WM_DELETE_WINDOW"
-rc=
-for _ in $(seq 300); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    set +e; wait "$pid"; rc=$?; set -e
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$rc" ] || fail "Tolvex did not exit within 30 s"
-pid=
-[ "$rc" = 0 ] || fail "exit code $rc"
+close_tolvex Tolvex
 
 grep -Eq '^mediaDirPath: /.*[^/]/$' "$log" || fail "no mediaDirPath line ending in one /"
 grep -q '^~MainWindow' "$log" || fail "the window was not destroyed"
@@ -98,28 +107,6 @@ leftover=$(find "$TMPDIR" -maxdepth 1 -name 'Tolvex-*')
 [ -z "$leftover" ] || fail "temporary folders left: $leftover"
 
 # Closed the moment the window shows, while the program still starts: it ends all the same.
-log="$work/log-early"
-"$work/app/Tolvex" >"$log" 2>&1 &
-pid=$!
-window=
-for _ in $(seq 300); do
-  if window=$("$probe" find 2>/dev/null) && [[ $window == *geometry=1600x900* ]]; then break; fi
-  kill -0 "$pid" 2>/dev/null || fail "Tolvex ended early"
-  window=
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no main window within 30 s on the second start"
-id=${window#id=}; id=${id%% *}
-"$probe" close "$id" || fail "could not send WM_DELETE_WINDOW"
-rc=
-for _ in $(seq 300); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    set +e; wait "$pid"; rc=$?; set -e
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$rc" ] || fail "Tolvex closed while starting did not exit within 30 s"
-pid=
-[ "$rc" = 0 ] || fail "Tolvex closed while starting: exit code $rc"
+start_tolvex "$work/log-early"
+close_tolvex "Tolvex closed while starting"
 echo "smoke start: ok"
