@@ -140,8 +140,23 @@ class Desktop:
                                        stdout=open(self.tolvex_log, "wb"), stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL)
         self.processes.append(self.tolvex)
-        self.main_window = wait_for("the main window", self.find_main_window, 90)
+
+        def shown():
+            window = self.find_main_window()
+            if not window and self.tolvex.poll() is not None:
+                raise Failure("Tolvex ended with %s before its window showed; the X server %s"
+                              % (self.tolvex.returncode, self.x_server_state()))
+            return window
+        self.main_window = wait_for("the main window", shown, 90)
         return self.main_window
+
+    def x_server_state(self):
+        """Whether this scenario's X server still runs, and what it logged."""
+        state = "runs" if self.xvfb.poll() is None else "ended with %s" % self.xvfb.returncode
+        probe = subprocess.run([self.probe, "count"], env=self.xenv, capture_output=True, text=True)
+        return "%s (probe: exit %d %s), display %s, log: %s" % (
+            state, probe.returncode, (probe.stdout + probe.stderr).strip(), self.display,
+            read_bytes(os.path.join(self.work, "xvfb.log")).decode(errors="replace")[-600:])
 
     def seed_settings(self, text):
         folder = os.path.join(self.config, "harlund")
