@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 source scripts/debian-packages.sh
 # shellcheck disable=SC2086
 tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_RUN_PACKAGES $TOLVEX_TEST_PACKAGES
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_TEST_HOOKS=ON >/dev/null
+tolvex_configure build-tests ON >/dev/null
 run_one() {
   local script="bench/$1.sh"
   if [ ! -f "$script" ]; then

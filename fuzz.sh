@@ -15,9 +15,7 @@ shift 2
 source scripts/debian-packages.sh
 # shellcheck disable=SC2086
 tolvex_install_packages $TOLVEX_BUILD_PACKAGES $TOLVEX_TEST_PACKAGES
-if [ ! -f build-tests/CMakeCache.txt ]; then
-  cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON -DTOLVEX_TEST_HOOKS=ON
-fi
+[ -f build-tests/CMakeCache.txt ] || tolvex_configure build-tests ON
 fuzz=build-tests/fuzz
 mkdir -p "$fuzz"
 # Campaigns may start side by side: one builds at a time, the others wait for it.

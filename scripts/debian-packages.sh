@@ -23,9 +23,13 @@ tolvex_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# tolvex_configure_and_build DIR HOOKS(ON|OFF): configures DIR and builds it. The program as
-# users get it builds in build/, the test-hook build in build-tests/, so neither rebuilds the other.
+# tolvex_configure DIR HOOKS(ON|OFF): configures DIR. The program as users get it builds in
+# build/, the test-hook build in build-tests/, so neither rebuilds the other.
+tolvex_configure() {
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON -DTOLVEX_TEST_HOOKS="$2"
+}
+
+# tolvex_configure_and_build DIR HOOKS(ON|OFF): configures DIR and builds all of it.
 tolvex_configure_and_build() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON -DTOLVEX_TEST_HOOKS="$2" &&
-    cmake --build "$1" -j"$(nproc)"
+  tolvex_configure "$1" "$2" && cmake --build "$1" -j"$(nproc)"
 }

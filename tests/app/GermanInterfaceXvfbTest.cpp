@@ -112,16 +112,25 @@ void add(QStringList& out, const QString& text)
         out << shown;
 }
 
+// The window and every widget in it that is shown.
+QList<QWidget*> visibleWidgets(QWidget* root)
+{
+    QList<QWidget*> shown;
+    if (root->isVisible())
+        shown << root;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isVisible())
+            shown << w;
+    }
+    return shown;
+}
+
 // Everything visible on a window: titles, texts, tool tips, list entries, spin box
 // texts with their units, tab and column titles, and the entries of its menus.
 QStringList visibleTexts(QWidget* root)
 {
     QStringList out;
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!w->isVisible())
-            continue;
+    for (QWidget* w : visibleWidgets(root)) {
         if (w->isWindow())
             add(out, w->windowTitle());
         add(out, w->toolTip());
@@ -166,11 +175,7 @@ QStringList visibleTexts(QWidget* root)
 QStringList clippedTexts(QWidget* root)
 {
     QStringList cut;
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!w->isVisible())
-            continue;
+    for (QWidget* w : visibleWidgets(root)) {
         auto* label = qobject_cast<QLabel*>(w);
         auto* button = qobject_cast<QPushButton*>(w);
         QString text;

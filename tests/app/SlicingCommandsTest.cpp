@@ -395,16 +395,21 @@ TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)
 
     // The whole job reaches the printer: the received actions are the job file.
     ASSERT_TRUE(waitFor([&] { return machineInstance->thread.state() == Ready; }, 60000));
-    QTest::qWait(200);
     QStringList jobs = QDir(privateTempDirPath()).entryList({"job-*"}, QDir::Dirs);
     ASSERT_EQ(jobs.size(), 1);
     QFile job(privateTempDirPath() + jobs.first() + "/OnlinePrint.x3g");
     ASSERT_TRUE(job.open(QIODevice::ReadOnly));
     const QByteArray expected = job.readAll();
     QByteArray received;
-    for (const psim::ActionRecord& action : sim->sim().actions())
-        if (!action.dup)
-            received.append(reinterpret_cast<const char*>(action.payload.data()), int(action.payload.size()));
+    const auto receive = [&] {
+        received.clear();
+        for (const psim::ActionRecord& action : sim->sim().actions())
+            if (!action.dup)
+                received.append(reinterpret_cast<const char*>(action.payload.data()), int(action.payload.size()));
+        return received.size() >= expected.size();
+    };
+    // The simulator may still be logging the last actions.
+    waitFor(receive, 10000);
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);

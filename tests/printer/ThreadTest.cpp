@@ -602,18 +602,27 @@ TEST_F(PrinterThread, PollsTemperaturesOnlyWhileReady)
     timing.pollIntervalMs = 100;
     startThread(timing);
     ASSERT_TRUE(waitState(Ready));
-    QThread::msleep(550);
-    const auto frames = harness.sim().frames();
+    QElapsedTimer ready;
+    ready.start();
     int current = 0;
     int target = 0;
-    for (const auto& f : frames) {
-        if (f.cmd == 0x0A) {
-            current += f.payload[2] == 0x02;
-            target += f.payload[2] == 0x20;
+    const auto countQueries = [&] {
+        current = 0;
+        target = 0;
+        for (const auto& f : harness.sim().frames()) {
+            if (f.cmd == 0x0A) {
+                current += f.payload[2] == 0x02;
+                target += f.payload[2] == 0x20;
+            }
         }
-    }
+        return current;
+    };
+    // Three rounds for both tools, however slow the machine; never more than the interval allows.
+    ASSERT_TRUE(waitFor([&] { return countQueries() >= 2 * 3; }, 10000));
+    const qint64 elapsed = ready.elapsed();
+    countQueries();
     EXPECT_GE(current, 2 * 3);
-    EXPECT_LE(current, 2 * 7);
+    EXPECT_LE(current, 2 * (elapsed / timing.pollIntervalMs + 2));
     // The snapshot may fall between a tool's two queries.
     EXPECT_GE(current - target, 0);
     EXPECT_LE(current - target, 1);
