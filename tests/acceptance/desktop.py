@@ -33,8 +33,9 @@ def wait_for(what, condition, timeout=60.0, interval=0.1):
 
 
 def ocr_form(word):
-    """A word as compared with what the OCR read: case and the "rn"/"m" confusion aside."""
-    return word.lower().replace("rn", "m")
+    """A word as compared with what the OCR read: case and the confusion of "m", "n" and "rn"
+    aside (it reads "ttyVorn" as "ttyVom" or "ttyVorm")."""
+    return word.lower().replace("m", "n").replace("rn", "n")
 
 
 def read_bytes(path):
