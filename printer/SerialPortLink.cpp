@@ -107,7 +107,16 @@ bool SerialPortLink::waitForBytes(int n)
                 break;
         }
     }
+    // A thread kept from running past the time-out has not looked at the line yet.
+    if (bytesAvailable() < n)
+        takeWaitingInput();
     return bytesAvailable() >= n;
+}
+
+void SerialPortLink::takeWaitingInput()
+{
+    if (!waitForReadyRead(0) && error() == QSerialPort::TimeoutError)
+        clearError();
 }
 
 bool SerialPortLink::hasInput()
@@ -115,8 +124,7 @@ bool SerialPortLink::hasInput()
     if (bytesAvailable() > 0)
         return true;
     // What reached the system's buffer while this thread was not running counts too.
-    if (!waitForReadyRead(0) && error() == QSerialPort::TimeoutError)
-        clearError();
+    takeWaitingInput();
     return bytesAvailable() > 0;
 }
 
@@ -128,9 +136,29 @@ QByteArray SerialPortLink::readBytes(int n)
     return read(qMin<qint64>(n, available));
 }
 
-void SerialPortLink::writePacket(const QByteArray& frame)
+bool SerialPortLink::writePacket(const QByteArray& frame)
 {
-    clear(QSerialPort::AllDirections);
+    // Only input is dropped, so that a late reply of an earlier transaction is not taken for this
+    // one's. Output is never dropped, and the frame leaves before its reply is waited for: a reply
+    // wait returns as soon as input is there, and a frame left queued behind it would be lost.
+    clear(QSerialPort::Input);
     qCDebug(lcPrinterIo) << frame.size();
     write(frame);
+    return flushOutput();
+}
+
+bool SerialPortLink::flushOutput()
+{
+    QElapsedTimer clock;
+    clock.start();
+    flush();
+    while (bytesToWrite() > 0 && clock.elapsed() < readTimeoutMs) {
+        if (!waitForBytesWritten(static_cast<int>(qMax<qint64>(readTimeoutMs - clock.elapsed(), 1)))) {
+            if (error() == QSerialPort::TimeoutError)
+                clearError();
+            else if (error() != QSerialPort::NoError)
+                break;
+        }
+    }
+    return bytesToWrite() == 0;
 }

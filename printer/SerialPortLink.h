@@ -23,7 +23,8 @@ public:
     // Whether a byte can be read at once, without waiting.
     bool hasInput();
     QByteArray readBytes(int n);
-    void writePacket(const QByteArray& frame);
+    // Writes the frame out; false when the line did not take it within the read time-out.
+    bool writePacket(const QByteArray& frame);
 
     int readTimeoutMs = 500;
 
@@ -34,6 +35,10 @@ public:
     int stopBits = QSerialPort::OneStop;
 
 private:
+    bool flushOutput();
+    // Moves what the system holds for the port into its buffer, without waiting.
+    void takeWaitingInput();
+
     bool opened = false;
     QReadWriteLock lock;
 };

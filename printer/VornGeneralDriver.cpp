@@ -42,10 +42,9 @@ bool VornGeneralDriver::hasInput()
     return connectionType == 1 && port->hasInput();
 }
 
-void VornGeneralDriver::write(const QByteArray& frame)
+bool VornGeneralDriver::write(const QByteArray& frame)
 {
-    if (connectionType == 1)
-        port->writePacket(frame);
+    return connectionType == 1 && port->writePacket(frame);
 }
 
 void VornGeneralDriver::setReadTimeout(int ms)

@@ -20,7 +20,8 @@ public:
     bool open(const QSerialPortInfo& info, const QString& name);
     QByteArray readByte();
     bool hasInput();
-    void write(const QByteArray& frame);
+    // Whether the frame went out on the line.
+    bool write(const QByteArray& frame);
     void setReadTimeout(int ms);
     int readTimeout() const;
     // A time-out is no port error; a read or resource error is.

@@ -55,7 +55,12 @@ S3GReply VornKordoSailfish::transact(const QByteArray& frame, int attempts, bool
     const uint8_t command = static_cast<uint8_t>(frame.at(2));
     for (int left = qMax(attempts, 1); left >= 1; --left) {
         parser.reset();
-        write(frame);
+        if (!write(frame)) {
+            // What the line holds cannot be this frame's reply.
+            if (isQuery || hasPortError())
+                return noReply();
+            continue;
+        }
         QElapsedTimer clock;
         clock.start();
         const int limitMs = 2 * readTimeout();

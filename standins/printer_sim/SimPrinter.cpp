@@ -15,25 +15,6 @@ namespace psim {
 
 namespace {
 
-bool parseInt(const std::string& text, long& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 0);
-    return end && *end == '\0';
-}
-
-std::vector<std::string> splitOn(const std::string& text, char sep)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, sep))
-        parts.push_back(part);
-    return parts;
-}
-
 std::string hex(const Bytes& bytes)
 {
     static const char digits[] = "0123456789abcdef";
@@ -46,78 +27,6 @@ std::string hex(const Bytes& bytes)
 }
 
 } // namespace
-
-bool parseFault(const std::string& spec, Fault& fault)
-{
-    const auto parts = splitOn(spec, ':');
-    if (parts.size() < 3)
-        return false;
-    long n = 0;
-    if (!parseInt(parts[1], n))
-        return false;
-    fault = Fault();
-    fault.n = n;
-    if (parts[0] == "at")
-        fault.trigger = Fault::At;
-    else if (parts[0] == "every")
-        fault.trigger = Fault::Every;
-    else if (parts[0] == "cmd")
-        fault.trigger = Fault::Command;
-    else if (parts[0] == "time")
-        fault.trigger = Fault::AtTime;
-    else
-        return false;
-    if (fault.trigger == Fault::Every && n <= 0)
-        return false;
-    const std::string& a = parts[2];
-    if (a == "reply") {
-        if (parts.size() < 4)
-            return false;
-        const auto codeAndCount = splitOn(parts[3], 'x');
-        long code = 0;
-        long count = 1;
-        if (!parseInt("0x" + codeAndCount[0], code) || (codeAndCount.size() > 1 && !parseInt(codeAndCount[1], count)))
-            return false;
-        fault.action = FaultAction::Reply;
-        fault.code = static_cast<int>(code);
-        fault.count = static_cast<int>(count);
-    } else if (a == "swallow") {
-        fault.action = FaultAction::Swallow;
-    } else if (a == "drop-reply") {
-        fault.action = FaultAction::DropReply;
-    } else if (a == "corrupt-reply-crc") {
-        fault.action = FaultAction::CorruptReplyCrc;
-    } else if (a == "noise") {
-        fault.action = FaultAction::Noise;
-        fault.count = 64;
-        long count = 0;
-        if (parts.size() > 3 && parseInt(parts[3], count))
-            fault.count = static_cast<int>(count);
-    } else if (a == "trickle") {
-        long ms = 0;
-        long count = 0;
-        if (parts.size() < 5 || !parseInt(parts[3], ms) || !parseInt(parts[4], count))
-            return false;
-        fault.action = FaultAction::Trickle;
-        fault.delayMs = static_cast<int>(ms);
-        fault.count = static_cast<int>(count);
-    } else if (a == "delay" || a == "stale") {
-        fault.action = a == "delay" ? FaultAction::Delay : FaultAction::Stale;
-        long ms = 20;
-        if (parts.size() > 3 && !parseInt(parts[3], ms))
-            return false;
-        fault.delayMs = static_cast<int>(ms);
-    } else if (a == "drop-byte") {
-        fault.action = FaultAction::DropByte;
-    } else if (a == "flip-bit") {
-        fault.action = FaultAction::FlipBit;
-    } else if (a == "unplug") {
-        fault.action = FaultAction::Unplug;
-    } else {
-        return false;
-    }
-    return true;
-}
 
 SimPrinter::SimPrinter(SimConfig config) : cfg(std::move(config))
 {
@@ -200,9 +109,20 @@ bool SimPrinter::start(std::string* error)
     started = Clock::now();
     lastByte = started;
     lastDrain = started;
+
     stopRequested = false;
     loopRunning = true;
     worker = std::thread([this] { loop(); });
+    bool floods = false;
+    for (const Fault& f : cfg.faults) {
+        if (f.trigger == Fault::AfterActions) {
+            floods = true;
+            if (f.n <= 0)
+                startFlood(f);
+        }
+    }
+    if (floods)
+        floodWorker = std::thread([this] { floodLoop(); });
     return true;
 }
 
@@ -211,6 +131,8 @@ void SimPrinter::stop()
     stopRequested = true;
     if (worker.joinable())
         worker.join();
+    if (floodWorker.joinable())
+        floodWorker.join();
     closePort();
 }
 
@@ -218,6 +140,9 @@ void SimPrinter::waitUntilStopped()
 {
     if (worker.joinable())
         worker.join();
+    stopRequested = true;
+    if (floodWorker.joinable())
+        floodWorker.join();
     closePort();
 }
 
@@ -258,7 +183,9 @@ std::vector<ActionRecord> SimPrinter::actions() const
 SimCounters SimPrinter::counters() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return stats;
+    SimCounters c = stats;
+    c.floodBytes = floodBytes;
+    return c;
 }
 
 bool SimPrinter::paused() const
@@ -314,6 +241,7 @@ const Fault* SimPrinter::faultFor(long frameIndex, int cmd, FaultAction only, bo
                 return &f;
             break;
         case Fault::AtTime:
+        case Fault::AfterActions:
             break;
         }
     }
@@ -340,6 +268,37 @@ void SimPrinter::sendBytes(const Bytes& bytes)
         break; // nobody reads: the bytes are lost as on a real line
     }
     stats.bytesOut += done;
+}
+
+void SimPrinter::floodLoop()
+{
+    // A line flooded without pause: bytes every half millisecond, also while the printer's own
+    // work holds it (a tty write is atomic, so a reply is never split by them).
+    while (!stopRequested) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        Bytes bytes;
+        {
+            std::lock_guard<std::mutex> lock(floodMutex);
+            bytes = flood.due(Clock::now(), 256);
+        }
+        const int fd = masterFd;
+        if (fd < 0 || bytes.empty())
+            continue;
+        // One try: what the line cannot take now is lost.
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0)
+            floodBytes += static_cast<uint64_t>(n);
+    }
+}
+
+void SimPrinter::startFlood(const Fault& fault)
+{
+    std::lock_guard<std::mutex> lock(floodMutex);
+    if (flood.active())
+        return;
+    flood.start(fault.action, fault.seed, cfg.byteMicros, Clock::now());
+    record(std::string("{\"event\":\"") + (fault.action == FaultAction::FloodOk ? "flood-ok" : "flood-random") +
+           "\"}");
 }
 
 void SimPrinter::drain()
@@ -410,9 +369,11 @@ void SimPrinter::loop()
                 rec.payload = rxPayload;
                 rec.reply = 0x8C;
                 rec.fault = "incomplete";
-                frameLog.push_back(rec);
+                rec.ms = msSinceStart(now);
                 lastReplyLost = false;
                 sendBytes(frame({0x8C}));
+                rec.replyMs = nowMs();
+                writeFrameRecord(rec);
             }
             if (cfg.idleExitSeconds > 0 &&
                 std::chrono::duration<double>(now - lastByte).count() >= cfg.idleExitSeconds)
@@ -438,6 +399,7 @@ void SimPrinter::loop()
         if (masterFd != fd)
             continue;
         lastByte = Clock::now();
+        chunkReadAt = lastByte;
         stats.bytesIn += static_cast<uint64_t>(n);
         for (ssize_t i = 0; i < n; ++i)
             onByte(chunk[i]);
@@ -513,13 +475,13 @@ Bytes SimPrinter::answer(const Bytes& payload, bool& accepted)
             return {};
         if (cfg.version.rfind("late:", 0) == 0) {
             long k = 0;
-            parseInt(cfg.version.substr(5), k);
+            parseNumber(cfg.version.substr(5), k);
             if (versionTries <= k)
                 return {};
             return int16({0x81}, 706);
         }
         long v = 0;
-        parseInt(cfg.version, v);
+        parseNumber(cfg.version, v);
         return int16({0x81}, static_cast<int>(v));
     }
     case 2: {
@@ -565,6 +527,57 @@ Bytes SimPrinter::answer(const Bytes& payload, bool& accepted)
     }
 }
 
+double SimPrinter::msSinceStart(Clock::time_point t) const
+{
+    return std::chrono::duration<double, std::milli>(t - started).count();
+}
+
+double SimPrinter::nowMs() const
+{
+    return msSinceStart(Clock::now());
+}
+
+void SimPrinter::writeFrameRecord(const FrameRecord& rec)
+{
+    if (recordFile) {
+        std::ostringstream line;
+        line << "{\"frame\":" << rec.index << ",\"cmd\":" << rec.cmd << ",\"len\":" << rec.payload.size()
+             << ",\"reply\":" << rec.reply << ",\"crc_ok\":" << (rec.crcOk ? "true" : "false") << ",\"fault\":\""
+             << rec.fault << "\",\"ms\":" << static_cast<long>(rec.ms)
+             << ",\"reply_ms\":" << (rec.replyMs < 0 ? -1L : static_cast<long>(rec.replyMs)) << ",\"payload\":\""
+             << hex(rec.payload) << "\"}";
+        record(line.str());
+    }
+    frameLog.push_back(rec);
+}
+
+void SimPrinter::acceptAction(const Bytes& payload, long frameIndex)
+{
+    ActionRecord action;
+    action.frame = frameIndex;
+    action.payload = payload;
+    action.dup = lastReplyLost && payload == lastAccepted;
+    if (action.dup)
+        ++stats.dups;
+    ++stats.actions;
+    lastAccepted = payload;
+    actionLog.push_back(action);
+    if (actionsFile) {
+        std::fwrite(payload.data(), 1, payload.size(), actionsFile);
+        std::fflush(actionsFile);
+    }
+    if (recordFile) {
+        std::ostringstream line;
+        line << "{\"action\":" << stats.actions << ",\"frame\":" << frameIndex << ",\"cmd\":" << int(payload[0])
+             << ",\"dup\":" << (action.dup ? "true" : "false") << ",\"payload\":\"" << hex(payload) << "\"}";
+        record(line.str());
+    }
+    for (const Fault& f : cfg.faults) {
+        if (f.trigger == Fault::AfterActions && stats.actions >= f.n)
+            startFlood(f);
+    }
+}
+
 void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
 {
     FrameRecord rec;
@@ -572,24 +585,12 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
     rec.cmd = payload.empty() ? -1 : payload[0];
     rec.payload = payload;
     rec.crcOk = crcOk;
-    rec.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    rec.ms = msSinceStart(chunkReadAt);
     const long index = rec.index;
-
-    auto finishRecord = [&] {
-        if (recordFile) {
-            std::ostringstream line;
-            line << "{\"frame\":" << index << ",\"cmd\":" << rec.cmd << ",\"len\":" << payload.size()
-                 << ",\"reply\":" << rec.reply << ",\"crc_ok\":" << (crcOk ? "true" : "false") << ",\"fault\":\""
-                 << rec.fault << "\",\"ms\":" << static_cast<long>(rec.ms) << ",\"payload\":\"" << hex(payload)
-                 << "\"}";
-            record(line.str());
-        }
-        frameLog.push_back(rec);
-    };
 
     if (faultFor(index, rec.cmd, FaultAction::Unplug)) {
         rec.fault = "unplug";
-        finishRecord();
+        writeFrameRecord(rec);
         closePort();
         ++stats.unplugs;
         record("{\"event\":\"unplug\"}");
@@ -601,7 +602,7 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
     }
     if (faultFor(index, rec.cmd, FaultAction::Swallow)) {
         rec.fault = "swallow";
-        finishRecord();
+        writeFrameRecord(rec);
         return;
     }
 
@@ -622,31 +623,12 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
             reply = answer(payload, accepted);
         }
     }
-    if (accepted) {
-        ActionRecord action;
-        action.frame = index;
-        action.payload = payload;
-        action.dup = lastReplyLost && payload == lastAccepted;
-        if (action.dup)
-            ++stats.dups;
-        ++stats.actions;
-        lastAccepted = payload;
-        actionLog.push_back(action);
-        if (actionsFile) {
-            std::fwrite(payload.data(), 1, payload.size(), actionsFile);
-            std::fflush(actionsFile);
-        }
-        if (recordFile) {
-            std::ostringstream line;
-            line << "{\"action\":" << stats.actions << ",\"frame\":" << index << ",\"cmd\":" << int(payload[0])
-                 << ",\"dup\":" << (action.dup ? "true" : "false") << "}";
-            record(line.str());
-        }
-    }
+    if (accepted)
+        acceptAction(payload, index);
     if (reply.empty()) {
         rec.fault = rec.fault.empty() ? "silent" : rec.fault;
         lastReplyLost = false;
-        finishRecord();
+        writeFrameRecord(rec);
         return;
     }
     rec.reply = reply[0];
@@ -664,9 +646,10 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
     lastReplyLost = lost && accepted;
     if (!accepted && !lost)
         lastReplyLost = false;
-    finishRecord();
-    if (out.empty())
+    if (out.empty()) {
+        writeFrameRecord(rec);
         return;
+    }
 
     if (cfg.paced) {
         // Half duplex at the line rate: the frame's own wire time, then the reply's.
@@ -698,6 +681,8 @@ void SimPrinter::onFrame(const Bytes& payload, bool crcOk)
     }
     lead.insert(lead.end(), out.begin(), out.end());
     sendBytes(lead);
+    rec.replyMs = nowMs();
+    writeFrameRecord(rec);
     if (const Fault* f = faultFor(index, rec.cmd, FaultAction::Stale)) {
         stalePending = true;
         staleAt = Clock::now() + std::chrono::milliseconds(f->delayMs);

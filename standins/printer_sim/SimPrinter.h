@@ -1,6 +1,7 @@
 #pragma once
 // A simulated s3g printer on a pseudo-terminal, for tests and manual runs without hardware.
 
+#include "SimFault.h"
 #include "SimProtocol.h"
 
 #include <atomic>
@@ -13,35 +14,6 @@
 #include <vector>
 
 namespace psim {
-
-enum class FaultAction {
-    Reply,           // forced reply code, count times
-    Swallow,         // no reply, frame ignored
-    DropReply,       // frame handled, reply lost
-    CorruptReplyCrc, // frame handled, reply CRC broken
-    Noise,           // bytes without 0xD5 before the reply
-    Trickle,         // count bytes without 0xD5, delayMs apart, the last one with the reply
-    Delay,           // reply late by delayMs
-    Stale,           // the previous reply again, delayMs after this one
-    DropByte,        // one incoming byte of the frame lost
-    FlipBit,         // one bit of an incoming payload byte flipped
-    Unplug,          // the port goes away
-};
-
-struct Fault {
-    enum Trigger { At, Every, Command, AtTime } trigger = At;
-    long n = 0; // frame number, period, command byte or milliseconds
-    FaultAction action = FaultAction::Reply;
-    int code = 0x81;
-    int count = 1;
-    int delayMs = 0;
-    bool fired = false;
-};
-
-// Parses "at:N:ACTION", "every:N:ACTION", "cmd:C:ACTION", "time:MS:ACTION" with ACTION one of
-// reply:HH[xN], swallow, drop-reply, corrupt-reply-crc, noise[:N], trickle:MS:N, delay:MS, stale[:MS], drop-byte,
-// flip-bit, unplug. Returns false on a bad spec.
-bool parseFault(const std::string& spec, Fault& fault);
 
 struct SimConfig {
     std::string link;
@@ -73,7 +45,8 @@ struct FrameRecord {
     int reply = -1; // -1: no reply sent
     bool crcOk = true;
     std::string fault;
-    double ms = 0; // arrival, milliseconds after start
+    double ms = 0;       // read off the line whole, milliseconds after start
+    double replyMs = -1; // the reply written to the line; -1: none
 };
 
 struct ActionRecord {
@@ -89,6 +62,7 @@ struct SimCounters {
     long actions = 0;
     long dups = 0;
     long unplugs = 0;
+    uint64_t floodBytes = 0; // put on the line by a flood
 };
 
 class SimPrinter {
@@ -115,6 +89,8 @@ public:
     void clearFaults();
 
     const SimConfig& config() const { return cfg; }
+    // The clock of the records: milliseconds since start.
+    double nowMs() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -127,6 +103,11 @@ private:
     void onFrame(const Bytes& payload, bool crcOk);
     Bytes answer(const Bytes& payload, bool& accepted);
     void sendBytes(const Bytes& bytes);
+    void floodLoop();
+    void startFlood(const Fault& fault);
+    void acceptAction(const Bytes& payload, long frameIndex);
+    void writeFrameRecord(const FrameRecord& rec);
+    double msSinceStart(Clock::time_point t) const;
     void drain();
     void record(const std::string& line);
     const Fault* faultFor(long frameIndex, int cmd, FaultAction only, bool matchAny = false);
@@ -151,6 +132,7 @@ private:
     int rxPos = 0;
     Clock::time_point rxStart;
     Clock::time_point lastByte;
+    Clock::time_point chunkReadAt; // when the bytes being handled were read
     Clock::time_point started;
 
     // firmware
@@ -171,6 +153,12 @@ private:
     FILE* recordFile = nullptr;
     FILE* actionsFile = nullptr;
     Bytes eepromImage;
+
+    // The flood has a thread of its own, so that it goes on while the printer works.
+    std::thread floodWorker;
+    std::mutex floodMutex;
+    Flood flood;
+    std::atomic<uint64_t> floodBytes{0};
 };
 
 } // namespace psim

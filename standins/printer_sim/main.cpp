@@ -23,10 +23,10 @@ void usage()
                "       [--version N|silent|late:K] [--eeprom ok|error|silent|short] [--paced]\n"
                "       [--turnaround-ms N] [--buffer BYTES] [--drain-ms N] [--fault SPEC]...\n"
                "       [--record FILE] [--actions-out FILE] [--idle-exit SECONDS]\n"
-               "fault SPEC: at:N:ACTION, every:N:ACTION, cmd:C:ACTION, time:MS:unplug, replug-after:Ns|Nms\n"
+               "fault SPEC: at:N:ACTION, every:N:ACTION, cmd:C:ACTION, time:MS:unplug, replug-after:Ns|Nms,\n"
+               "            actions:N:flood-ok, actions:N:flood-random[:SEED] (from the Nth accepted action on)\n"
                "ACTION: reply:HH[xN], swallow, drop-reply, corrupt-reply-crc, noise[:N], trickle:MS:N, delay:MS,\n"
-               "        stale[:MS],"
-               " drop-byte, flip-bit, unplug\n",
+               "        stale[:MS], drop-byte, flip-bit, unplug\n",
                stderr);
 }
 
@@ -142,8 +142,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     sim.stop();
     const psim::SimCounters c = sim.counters();
-    std::fprintf(stderr, "printer_sim: frames %ld, actions %ld, dups %ld, bytes in %llu, out %llu\n", c.frames,
-                 c.actions, c.dups, static_cast<unsigned long long>(c.bytesIn),
-                 static_cast<unsigned long long>(c.bytesOut));
+    std::fprintf(stderr, "printer_sim: frames %ld, actions %ld, dups %ld, bytes in %llu, out %llu (flood %llu)\n",
+                 c.frames, c.actions, c.dups, static_cast<unsigned long long>(c.bytesIn),
+                 static_cast<unsigned long long>(c.bytesOut), static_cast<unsigned long long>(c.floodBytes));
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
 class MainWindowTestPeer {
 public:
     static bool& hasChosenPort(MainWindow& w) { return w.hasChosenPort; }
@@ -38,16 +40,6 @@ public slots:
 namespace {
 
 using Peer = MainWindowTestPeer;
-
-PrinterTiming quickTiming()
-{
-    PrinterTiming timing;
-    timing.readTimeoutMs = 150;
-    timing.handshakeReadTimeoutMs = 150;
-    timing.handshakeRetryWaitMs = 50;
-    timing.disconnectedSleepMs = 50;
-    return timing;
-}
 
 class ConnectionTest : public ShellTest {
 protected:
@@ -83,10 +75,13 @@ protected:
     void startPrinter()
     {
         machineInstance = new VornMachine();
-        machineInstance->thread.setTiming(quickTiming());
-        reports = std::make_unique<QSignalSpy>(&machineInstance->thread, &VornMachineThread::updateMachineTypeFor);
+        machineInstance->thread.setTiming(testPrinterTiming());
         QObject::connect(&machineInstance->thread, &VornMachineThread::updateMachineTypeFor, window.get(),
                          &MainWindow::updateMachineType);
+        // Counted on the window's thread after the window's own slot: a report counted here is
+        // one that the window has already handled.
+        QObject::connect(&machineInstance->thread, &VornMachineThread::updateMachineTypeFor, window.get(),
+                         [this](int code) { reports.push_back(code); });
         machineInstance->thread.start();
     }
     QList<QAction*> typeEntries() const
@@ -116,16 +111,13 @@ protected:
     void openPortMenu() { emit ports->aboutToShow(); }
     int reportsWith(int code) const
     {
-        int n = 0;
-        for (const QList<QVariant>& r : *reports)
-            n += r.at(0).toInt() == code;
-        return n;
+        return static_cast<int>(std::count(reports.begin(), reports.end(), code));
     }
     QString stripName() const { return panel->findChild<QLabel*>("labelMachine")->text(); }
 
     std::unique_ptr<TestWindow> window;
     std::vector<std::unique_ptr<SimHarness>> sims;
-    std::unique_ptr<QSignalSpy> reports;
+    std::vector<int> reports;
     QMenu* ports = nullptr;
     QMenu* types = nullptr;
     PrintProgressPanel* panel = nullptr;
@@ -217,7 +209,7 @@ TEST_F(ConnectionTest, ChoosingAndDroppingPorts)
     EXPECT_FALSE(ports->isEnabled());
     ASSERT_TRUE(waitFor([&] { return reportsWith(ChosenPortConnected) == 1; }, 15000));
     QTest::qWait(300);
-    EXPECT_EQ(reports->count(), 1);
+    EXPECT_EQ(reports.size(), 1u);
     EXPECT_TRUE(ports->isEnabled());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(stripName(), "Dual E414");

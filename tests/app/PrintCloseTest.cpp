@@ -13,16 +13,6 @@
 
 namespace {
 
-PrinterTiming quickTiming()
-{
-    PrinterTiming timing;
-    timing.readTimeoutMs = 150;
-    timing.handshakeReadTimeoutMs = 150;
-    timing.handshakeRetryWaitMs = 50;
-    timing.disconnectedSleepMs = 50;
-    return timing;
-}
-
 // A long job of short host delays, so it is still running when the window closes.
 QString writeLongJob(TempAppTree& tree)
 {
@@ -74,7 +64,7 @@ protected:
         window = makeWindow();
         window->show();
         machineInstance = new VornMachine();
-        machineInstance->thread.setTiming(quickTiming());
+        machineInstance->thread.setTiming(testPrinterTiming());
         QObject::connect(&machineInstance->thread, &VornMachineThread::processOnlinePrint,
                          window->printProgressPanel, &PrintProgressPanel::processOnlinePrint);
         machineInstance->thread.start(QThread::InheritPriority);

@@ -32,18 +32,6 @@
 
 namespace {
 
-PrinterTiming quickTiming()
-{
-    PrinterTiming timing;
-    // Replies are read for a second (the handshake's time-out stays for the print): one made
-    // late by a busy machine would be resent and the printer would take the action twice.
-    timing.readTimeoutMs = 1000;
-    timing.handshakeReadTimeoutMs = 1000;
-    timing.handshakeRetryWaitMs = 50;
-    timing.disconnectedSleepMs = 50;
-    return timing;
-}
-
 QString fixture(const QString& name)
 {
     return QStringLiteral(TOLVEX_APP_FIXTURES) + "/" + name;
@@ -130,7 +118,7 @@ protected:
         sim = std::make_unique<SimHarness>("Vorn", config);
         ASSERT_TRUE(sim->started());
         machineInstance = new VornMachine();
-        machineInstance->thread.setTiming(quickTiming());
+        machineInstance->thread.setTiming(testPrinterTiming());
         QObject::connect(&machineInstance->thread, &VornMachineThread::updateMachineTypeFor, window.get(),
                          &MainWindow::updateMachineType);
         machineInstance->thread.start();

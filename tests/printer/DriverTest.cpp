@@ -11,20 +11,10 @@
 
 namespace {
 
-// Replies are read long enough that a busy machine's late one is not taken for none.
-PrinterTiming fastTiming()
-{
-    PrinterTiming t;
-    t.readTimeoutMs = 600;
-    t.handshakeReadTimeoutMs = 600;
-    t.handshakeRetryWaitMs = 50;
-    return t;
-}
-
 // The 150 ms read time-out that the noise and trickle limits are measured against.
 PrinterTiming shortReads()
 {
-    PrinterTiming t = fastTiming();
+    PrinterTiming t = testPrinterTiming();
     t.readTimeoutMs = 150;
     return t;
 }
@@ -104,7 +94,7 @@ TEST(SerialPortLink, SilentReadTimeoutIsNoPortErrorButUnplugIs)
 TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
 {
     SimHarness harness;
-    VornKordoSailfish driver(nullptr, fastTiming());
+    VornKordoSailfish driver(nullptr, testPrinterTiming());
     ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
     driver.setReadTimeout(1000);
     // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
@@ -119,9 +109,44 @@ TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
     EXPECT_EQ(reply.readInt16(), 706);
 }
 
+TEST(SerialPortLink, EveryFrameWrittenReachesAFloodingPeer)
+{
+    // The peer floods its side of the line from the start, so input is waiting whenever a frame
+    // is written and whenever its reply is waited for. Each frame must still leave, in order.
+    for (const char* spec : {"actions:0:flood-ok", "actions:0:flood-random:5"}) {
+        SCOPED_TRACE(spec);
+        psim::SimConfig cfg;
+        cfg.paced = true;
+        cfg.byteMicros = 10;
+        cfg.faults.push_back(fault(spec));
+        SimHarness harness("Vorn", cfg);
+        SerialPortLink link(harness.link(), 115200, "N", 8, 1);
+        ASSERT_TRUE(link.open(QSerialPortInfo(), harness.link()));
+        link.readTimeoutMs = 1000;
+        ASSERT_TRUE(waitFor([&] { return harness.sim().counters().floodBytes > 0; }, 5000));
+        std::vector<psim::Bytes> sent;
+        for (int i = 0; i < 300; ++i) {
+            const psim::Bytes payload{0x85, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0, 0};
+            const psim::Bytes framed = psim::frame(payload);
+            EXPECT_TRUE(link.writePacket(QByteArray(reinterpret_cast<const char*>(framed.data()),
+                                                    static_cast<int>(framed.size()))));
+            sent.push_back(payload);
+            // A reply's worth of whatever the line brings, as a transaction reads it.
+            link.waitForBytes(4);
+            link.readBytes(4);
+        }
+        waitFor([&] { return harness.sim().actions().size() >= sent.size(); }, 10000);
+        std::vector<psim::Bytes> received;
+        for (const psim::ActionRecord& action : harness.sim().actions())
+            received.push_back(action.payload);
+        EXPECT_EQ(received.size(), sent.size());
+        EXPECT_TRUE(received == sent);
+    }
+}
+
 class DriverOverSim : public ::testing::Test {
 protected:
-    void open(SimHarness& harness, const PrinterTiming& timing = fastTiming())
+    void open(SimHarness& harness, const PrinterTiming& timing = testPrinterTiming())
     {
         quietPrinterIo();
         driver = std::make_unique<VornKordoSailfish>(&owner, timing);

@@ -14,6 +14,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <unordered_map>
+
 SimHarness::SimHarness(const QString& manufacturer, psim::SimConfig config)
 {
     linkPath = dir.path() + QStringLiteral("/ttyVORN0");
@@ -140,4 +143,63 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
 void quietPrinterIo()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("tolvex.printer.io.debug=false"));
+}
+
+PrinterTiming testPrinterTiming()
+{
+    PrinterTiming t;
+    t.readTimeoutMs = 1000;
+    t.handshakeReadTimeoutMs = 1000;
+    t.handshakeRetryWaitMs = 50;
+    t.disconnectedSleepMs = 50;
+    return t;
+}
+
+std::vector<psim::Bytes> jobActions(const QByteArray& x3g)
+{
+    std::vector<psim::Bytes> out;
+    for (const psim::Bytes& command : psim::splitX3G(toBytes(x3g))) {
+        if (command[0] >= 0x80)
+            out.push_back(psim::sentForm(command));
+    }
+    return out;
+}
+
+StreamVerdict judgeStream(const psim::SimPrinter& sim, const std::vector<psim::Bytes>& job, int hostReadTimeoutMs,
+                          bool noisyLine)
+{
+    const std::vector<psim::ActionRecord> log = sim.actions();
+    std::unordered_map<long, psim::FrameRecord> frames;
+    for (const psim::FrameRecord& f : sim.frames())
+        frames[f.index] = f;
+    StreamVerdict v;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (v.reached < job.size() && log[i].payload == job[v.reached]) {
+            ++v.reached;
+            continue;
+        }
+        if (i == 0 || log[i].payload != log[i - 1].payload) {
+            v.inOrder = false;
+            return v;
+        }
+        // s3g has no sequence numbers: an action whose reply the host did not get is sent
+        // again and taken twice. The printer's record must show why the host did not get it.
+        ++v.repeats;
+        const psim::FrameRecord& first = frames[log[i - 1].frame];
+        const psim::FrameRecord& again = frames[log[i].frame];
+        if (log[i].dup) {
+            ++v.flagged;
+        } else if (first.replyMs < 0 || first.replyMs - first.ms >= hostReadTimeoutMs || again.ms <= first.replyMs) {
+            ++v.late;
+        } else if (!noisyLine) {
+            if (v.unexplained++ == 0) {
+                std::ostringstream why;
+                why << "action " << v.reached << " again in frame " << again.index << ", though frame "
+                    << first.index << " was answered " << first.replyMs - first.ms << " ms after it came in, "
+                    << again.ms - first.replyMs << " ms before the copy";
+                v.firstUnexplained = why.str();
+            }
+        }
+    }
+    return v;
 }

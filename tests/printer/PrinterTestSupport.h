@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PrinterTiming.h"
 #include "SimPrinter.h"
 #include "serialports.h"
 
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TempAppTree;
 
@@ -48,3 +51,28 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 
 // Silences the per-byte trace; tests stream thousands of frames.
 void quietPrinterIo();
+
+// The printer timing of the tests: replies are read for a second, also through the handshake's
+// time-out, which stays for the print, so that a reply made late by a busy machine is still
+// read; short waits between handshake tries and while disconnected.
+PrinterTiming testPrinterTiming();
+
+// The job's actions as a host sends them, in order (a 153 cut to its sent form).
+std::vector<psim::Bytes> jobActions(const QByteArray& x3g);
+
+// A job streamed to the simulated printer, judged by the printer's own record.
+struct StreamVerdict {
+    bool inOrder = true;   // every accepted action was the job's next one or a repeat of the one before
+    size_t reached = 0;    // job actions taken
+    int repeats = 0;       // extra copies in all
+    int flagged = 0;       // repeats after a reply the printer lost by a fault
+    int late = 0;          // repeats after a reply that left later than the host's read time-out,
+                           // or after the resend had already come in
+    int unexplained = 0;   // repeats the record does not explain
+    std::string firstUnexplained;
+};
+
+// noisyLine: the line carried noise, so a reply can be lost to it; any repeat of the action
+// just sent is then a resend.
+StreamVerdict judgeStream(const psim::SimPrinter& sim, const std::vector<psim::Bytes>& job, int hostReadTimeoutMs,
+                          bool noisyLine = false);

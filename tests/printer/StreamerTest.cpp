@@ -94,12 +94,10 @@ protected:
     {
         quietPrinterIo();
         ASSERT_TRUE(harness.started());
-        PrinterTiming timing;
-        // Long enough that a reply made late by a busy machine is still read, not resent.
-        timing.readTimeoutMs = 1000;
+        const PrinterTiming timing = testPrinterTiming();
         driver = std::make_unique<VornKordoSailfish>(nullptr, timing);
         ASSERT_TRUE(driver->open(QSerialPortInfo(), harness.link()));
-        driver->setReadTimeout(1000);
+        driver->setReadTimeout(timing.readTimeoutMs);
     }
 
     QString writeJob(const QByteArray& data)

@@ -4,7 +4,6 @@
 
 #include <MachineConfigRegistry.h>
 
-#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -25,29 +24,10 @@ struct Event {
 
 PrinterTiming testTiming()
 {
-    PrinterTiming t;
-    // Above the printer's 100 ms give-up on an incomplete frame, and long enough that a
-    // reply made late by a busy machine is still read: a resent action is accepted twice.
-    // The handshake's time-out stays in force for the print.
-    t.readTimeoutMs = 1000;
-    t.handshakeReadTimeoutMs = 1000;
-    t.handshakeRetryWaitMs = 50;
-    t.disconnectedSleepMs = 50;
+    PrinterTiming t = testPrinterTiming();
     t.pollIntervalMs = 60000;
     t.idleWaitMs = 20;
     return t;
-}
-
-std::vector<psim::Bytes> fileActions(const QByteArray& x3g, size_t limit = SIZE_MAX)
-{
-    std::vector<psim::Bytes> out;
-    for (const psim::Bytes& command : psim::splitX3G(toBytes(x3g))) {
-        if (out.size() >= limit)
-            break;
-        if (command[0] >= 0x80)
-            out.push_back(psim::sentForm(command));
-    }
-    return out;
 }
 
 // The first count whole commands of a job.
@@ -70,41 +50,6 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     QMutexLocker lock(&capturedLogMutex);
     capturedLog.append(text);
-}
-
-// One-byte waits of the printer link that ended without a byte; the link traces each wait.
-QAtomicInt byteWaitTimeouts;
-QtMessageHandler handlerBeforeCounting = nullptr;
-
-void countByteWaitTimeouts(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (context.category && qstrcmp(context.category, "tolvex.printer.io") == 0) {
-        if (text == QLatin1String("0"))
-            byteWaitTimeouts.ref();
-        return;
-    }
-    if (handlerBeforeCounting)
-        handlerBeforeCounting(type, context, text);
-}
-
-// The printer's log against a job. s3g has no sequence numbers: an action whose reply comes
-// after the thread's time-out is sent again and taken twice. So each logged action must be the
-// job's next one or a repeat of the one before. reached: job actions taken; repeats: extra
-// copies; false at the first other action.
-bool walkJob(const std::vector<psim::ActionRecord>& log, const std::vector<psim::Bytes>& job, size_t& reached,
-             int& repeats)
-{
-    reached = 0;
-    repeats = 0;
-    for (size_t i = 0; i < log.size(); ++i) {
-        if (reached < job.size() && log[i].payload == job[reached])
-            ++reached;
-        else if (i > 0 && log[i].payload == log[i - 1].payload)
-            ++repeats;
-        else
-            return false;
-    }
-    return true;
 }
 
 class RecordingDriverCommand : public DriverCommand {
@@ -139,17 +84,11 @@ protected:
     {
         ASSERT_FALSE(cubeX3g.isEmpty());
         writeTestMachines(tree, "No Pid");
-        byteWaitTimeouts.storeRelaxed(0);
-        QLoggingCategory::setFilterRules(QStringLiteral("tolvex.printer.io.debug=true"));
-        handlerBeforeCounting = qInstallMessageHandler(countByteWaitTimeouts);
     }
 
     void TearDown() override
     {
         machine.reset();
-        qInstallMessageHandler(handlerBeforeCounting);
-        handlerBeforeCounting = nullptr;
-        quietPrinterIo();
         if (!unplugged) {
             for (const Event& e : events)
                 EXPECT_FALSE(e.kind == 't' && e.value == ConnectionLost) << "ConnectionLost without an unplug";
@@ -167,6 +106,8 @@ protected:
 
     void startThread(const PrinterTiming& timing = testTiming())
     {
+        // The handshake's read time-out stays for the print.
+        hostReadTimeoutMs = timing.handshakeReadTimeoutMs;
         machine = std::make_unique<VornMachine>();
         machine->thread.setTiming(timing);
         QObject::connect(&machine->thread, &VornMachineThread::updateMachineTypeFor, &receiver,
@@ -180,21 +121,21 @@ protected:
 
     VornMachineThread& thread() { return machine->thread; }
 
-    // The whole job reached the printer in order; an action came twice in a row only after a
-    // time-out of the thread, so on a quiet machine the log is the job exactly.
-    static ::testing::AssertionResult streamed(psim::SimPrinter& sim, const std::vector<psim::Bytes>& job,
-                                               bool whole = true)
+    // The whole job reached the printer in order; an action came twice in a row only where the
+    // printer's record shows that the host could not have had its reply, so on a quiet machine
+    // the log is the job exactly.
+    ::testing::AssertionResult streamed(psim::SimPrinter& sim, const std::vector<psim::Bytes>& job,
+                                        bool whole = true) const
     {
-        size_t reached = 0;
-        int repeats = 0;
-        if (!walkJob(sim.actions(), job, reached, repeats))
-            return ::testing::AssertionFailure() << "an action out of the job's order after " << reached
+        const StreamVerdict v = judgeStream(sim, job, hostReadTimeoutMs);
+        if (!v.inOrder)
+            return ::testing::AssertionFailure() << "an action out of the job's order after " << v.reached
                                                  << " of " << job.size();
-        if (whole ? reached != job.size() : reached >= job.size())
-            return ::testing::AssertionFailure() << reached << " of " << job.size() << " actions";
-        if (repeats > byteWaitTimeouts.loadRelaxed())
-            return ::testing::AssertionFailure() << repeats << " actions sent again, but only "
-                                                 << byteWaitTimeouts.loadRelaxed() << " time-outs";
+        if (whole ? v.reached != job.size() : v.reached >= job.size())
+            return ::testing::AssertionFailure() << v.reached << " of " << job.size() << " actions";
+        if (v.unexplained > 0)
+            return ::testing::AssertionFailure() << v.unexplained << " repeats without a late or lost reply, first: "
+                                                 << v.firstUnexplained;
         return ::testing::AssertionSuccess();
     }
 
@@ -259,6 +200,7 @@ protected:
     static QByteArray richX3g;
 
     TempAppTree tree;
+    int hostReadTimeoutMs = 0;
     QObject receiver;
     std::vector<Event> events;
     std::unique_ptr<VornMachine> machine;
@@ -277,7 +219,7 @@ TEST_F(PrinterThread, CubeStreamsFaithfully)
     EXPECT_EQ(count('t', TypeIdentified), 1);
     EXPECT_EQ(configJsonCurrent(tree), QStringLiteral("Dual E414"));
     printAndCheckSignals(writeJob("cube.x3g", cubeX3g));
-    EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g)));
+    EXPECT_TRUE(streamed(harness.sim(), jobActions(cubeX3g)));
     EXPECT_EQ(thread().state(), Ready);
 }
 
@@ -287,7 +229,7 @@ TEST_F(PrinterThread, RichJobStreamsCompletely)
     startThread();
     ASSERT_TRUE(waitState(Ready));
     printAndCheckSignals(writeJob("rich.x3g", richX3g));
-    const auto want = fileActions(richX3g);
+    const auto want = jobActions(richX3g);
     EXPECT_TRUE(streamed(harness.sim(), want));
     std::set<int> commands;
     for (const auto& a : want)
@@ -323,14 +265,13 @@ TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
             cfg.faults.push_back(f);
         }
         SimHarness harness("Vorn", cfg);
-        byteWaitTimeouts.storeRelaxed(0);
         events.clear();
         startThread();
         ASSERT_TRUE(waitState(Ready)) << c.name;
         const QByteArray job = c.commands == SIZE_MAX ? cubeX3g : prefixOf(cubeX3g, c.commands);
         machine->printFile(writeJob("job.x3g", job));
         ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 40000)) << c.name;
-        EXPECT_TRUE(streamed(harness.sim(), fileActions(job))) << c.name;
+        EXPECT_TRUE(streamed(harness.sim(), jobActions(job))) << c.name;
         if (c.faults.size() == 1 && c.faults[0].find("82x3") != std::string::npos) {
             // Each forced run: three refusals and the accepted fourth send of one command.
             const auto frames = harness.sim().frames();
@@ -348,20 +289,19 @@ TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
 TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
 {
     // s3g has no sequence numbers. A lost reply makes the thread send its action again, and the
-    // simulator flags that copy as a duplicate. On a busy machine a reply can also come after the
+    // simulator flags that copy as a duplicate. On a busy machine a reply can also leave after the
     // thread's time-out: the thread then sends an action again that the printer had taken (an
-    // unflagged repeat), and that late reply can complete a later send, whose own lost reply
-    // then needs no resend. Every extra copy still follows a time-out of the thread.
+    // unflagged repeat, which the record shows late), and that late reply can complete a later
+    // send, whose own lost reply then needs no resend.
     for (const char* spec : {"every:97:drop-reply", "every:97:corrupt-reply-crc"}) {
         psim::SimConfig cfg;
         psim::Fault f;
         ASSERT_TRUE(psim::parseFault(spec, f));
         cfg.faults.push_back(f);
         SimHarness harness("Vorn", cfg);
-        byteWaitTimeouts.storeRelaxed(0);
         events.clear();
         PrinterTiming timing = testTiming();
-        // Each lost reply costs one time-out; a shorter one takes late replies for lost ones.
+        // Each lost reply costs one time-out.
         timing.readTimeoutMs = 400;
         timing.handshakeReadTimeoutMs = 400;
         startThread(timing);
@@ -372,18 +312,75 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
         int lostOnActions = 0;
         for (const auto& frame : harness.sim().frames())
             lostOnActions += frame.cmd >= 0x80 && frame.fault == std::string(spec).substr(9);
-        const auto log = harness.sim().actions();
-        int dups = 0;
-        for (const auto& a : log)
-            dups += a.dup;
-        EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g))) << spec;
-        size_t reached = 0;
-        int repeats = 0;
-        walkJob(log, fileActions(cubeX3g), reached, repeats);
-        const int unflagged = repeats - dups;
-        // With no late reply (unflagged 0) this is exactly one flagged duplicate per lost reply.
-        EXPECT_LE(lostOnActions - dups, unflagged) << spec << ": lost " << lostOnActions << ", flagged " << dups;
+        const int dups = static_cast<int>(harness.sim().counters().dups);
+        EXPECT_TRUE(streamed(harness.sim(), jobActions(cubeX3g))) << spec;
+        const StreamVerdict v = judgeStream(harness.sim(), jobActions(cubeX3g), hostReadTimeoutMs);
+        EXPECT_EQ(v.flagged, dups) << spec;
+        // Without a late reply, exactly one flagged duplicate per lost reply.
+        EXPECT_LE(dups, lostOnActions) << spec;
+        EXPECT_LE(lostOnActions - dups, v.late) << spec << ": lost " << lostOnActions << ", flagged " << dups;
         EXPECT_GT(dups, 20) << spec;
+    }
+}
+
+TEST_F(PrinterThread, AFloodingPrinterGetsEveryActionBeforeThePrintEnds)
+{
+    // From the fourth action on the printer floods its side of the line, with success replies or
+    // with random bytes, and goes on answering each frame. Polls run while Ready only, so the
+    // line order shows whether the host wrote the whole job before it took the print as ended.
+    for (const char* spec : {"actions:3:flood-ok", "actions:3:flood-random:11"}) {
+        SCOPED_TRACE(spec);
+        const bool random = std::string(spec).find("random") != std::string::npos;
+        psim::SimConfig cfg;
+        // Paced as a real printer answers, so that the flood has time to pile up, on a line
+        // faster than the printer's to keep the test short.
+        cfg.paced = true;
+        cfg.byteMicros = 10;
+        psim::Fault f;
+        ASSERT_TRUE(psim::parseFault(spec, f));
+        cfg.faults.push_back(f);
+        SimHarness harness("Vorn", cfg);
+        events.clear();
+        PrinterTiming timing = testTiming();
+        timing.pollIntervalMs = 100;
+        startThread(timing);
+        ASSERT_TRUE(waitState(Ready));
+        const auto job = jobActions(cubeX3g);
+        harness.sim().clearLogs();
+        machine->printFile(writeJob("cube.x3g", cubeX3g));
+        ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 120000));
+        const auto queryAfterJob = [&] {
+            const auto frames = harness.sim().frames();
+            bool actionSeen = false;
+            for (const auto& frame : frames) {
+                actionSeen |= frame.cmd >= 0x80;
+                if (actionSeen && frame.cmd == 0x0A)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor(queryAfterJob, 20000)) << "no temperature poll after the print";
+        machine.reset();
+        EXPECT_GT(harness.sim().counters().floodBytes, 0u);
+        // Noise can eat a reply, so there a repeat of the action just sent is a resend; success
+        // replies come for every frame, so there only a late reply explains one.
+        const StreamVerdict v = judgeStream(harness.sim(), job, hostReadTimeoutMs, random);
+        EXPECT_TRUE(v.inOrder) << "out of order after " << v.reached << " of " << job.size();
+        EXPECT_EQ(v.reached, job.size());
+        EXPECT_EQ(v.unexplained, 0) << v.firstUnexplained;
+        // Every action was on the line before the first poll of the Ready printer.
+        const auto frames = harness.sim().frames();
+        long lastAction = 0;
+        long firstQueryAfterActions = 0;
+        for (const auto& frame : frames) {
+            if (frame.cmd >= 0x80)
+                lastAction = frame.index;
+            else if (frame.cmd == 0x0A && lastAction > 0 && firstQueryAfterActions == 0)
+                firstQueryAfterActions = frame.index;
+        }
+        EXPECT_GT(firstQueryAfterActions, lastAction) << "an action came after the print had ended";
+        std::cout << spec << ": " << job.size() << " actions, " << frames.size() << " frames, " << v.repeats
+                  << " repeats, " << harness.sim().counters().floodBytes << " flood bytes" << std::endl;
     }
 }
 
@@ -400,7 +397,7 @@ TEST_F(PrinterThread, PrintRequestWhilePrintingStartsNothing)
     machine->printFile(job);
     ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 20000));
     EXPECT_EQ(count('p', PrintStarted), 1);
-    EXPECT_TRUE(streamed(harness.sim(), fileActions(prefixOf(cubeX3g, 400))));
+    EXPECT_TRUE(streamed(harness.sim(), jobActions(prefixOf(cubeX3g, 400))));
 }
 
 TEST_F(PrinterThread, PauseResumeAndCancel)
@@ -463,7 +460,7 @@ TEST_F(PrinterThread, PauseResumeAndCancel)
         EXPECT_EQ(before.cmd, 0x08);
         EXPECT_GE(last.ms - before.ms, 950);
     }
-    EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g), false)) << "the cancelled job's part";
+    EXPECT_TRUE(streamed(harness.sim(), jobActions(cubeX3g), false)) << "the cancelled job's part";
 
     // Cancel while paused: only the abort, so the job is not resumed first.
     harness.sim().clearLogs();
@@ -513,9 +510,8 @@ TEST_F(PrinterThread, UnplugDuringAPrintThenReplug)
     EXPECT_EQ(count('t', ConnectionLost), 1);
     harness.sim().clearLogs();
     harness.sim().clearFaults();
-    byteWaitTimeouts.storeRelaxed(0);
     printAndCheckSignals(writeJob("cube.x3g", cubeX3g));
-    EXPECT_TRUE(streamed(harness.sim(), fileActions(cubeX3g)));
+    EXPECT_TRUE(streamed(harness.sim(), jobActions(cubeX3g)));
     EXPECT_EQ(count('t', ConnectionLost), 1);
 }
 
@@ -655,7 +651,7 @@ TEST_F(PrinterThread, QueuedRequestsWaitForTheConnection)
     SimHarness::listPorts({harness.entry("Vorn")});
     ASSERT_TRUE(waitEvent('p', PrintEnded));
     EXPECT_EQ(count('p', PrintStarted), 1);
-    EXPECT_TRUE(streamed(harness.sim(), fileActions(richX3g)));
+    EXPECT_TRUE(streamed(harness.sim(), jobActions(richX3g)));
 }
 
 TEST_F(PrinterThread, ShutdownDropsQueuedDriverCommands)
