@@ -405,8 +405,8 @@ TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)
 
 TEST_F(CommandsTest, Slic3rPrintQueuesTheJobOnADualType)
 {
-    if (locateProgram(slic3rProgramDirPath(), "slic3r-console", "slic3r").isEmpty())
-        GTEST_SKIP() << "no slic3r";
+    // The scripts install slic3r.
+    ASSERT_FALSE(locateProgram(slic3rProgramDirPath(), "slic3r-console", "slic3r").isEmpty()) << "no slic3r";
     connectPrinter();
     chooseSlicer("slic3r");
     chooseType("Vorn Duo");

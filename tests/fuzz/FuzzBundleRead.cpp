@@ -4,6 +4,8 @@
 
 #include "zarth/Zarth.h"
 
+#include <json/json.h>
+
 #include <sstream>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -29,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     } catch (const LibZarth::VersionError&) {
         Fuzz::require(bundle.instances().empty(), "a refused bundle is empty");
         return 0;
-    } catch (const std::exception&) {
+    } catch (const Json::Exception&) {
         // jsoncpp's own, for wrong-typed manifest members: the tool ends with
-        // "unexpected exception".
+        // "unexpected exception". Any other exception is a fault of ours and ends the run.
         return 0;
     }
     bundle.construction_names();
