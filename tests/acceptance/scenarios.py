@@ -1,6 +1,8 @@
 """Whole-program scenarios: the staged Tolvex prints to the simulated printer, driven from outside.
 Usage: scenarios.py <scenario> <application folder> <x11_probe> <printer_sim> <artefact folder>"""
+import json
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
@@ -139,6 +141,95 @@ def check_received(d, job, what):
           % (len(d.actions()), len(expected), job))
 
 
+def walk_job(d, job, resends):
+    """Walks the printer's record of accepted actions against the job's bytes: each action is the
+    job's next command or, with resends, a copy of the action just taken. Returns the bytes of
+    the job taken and the copies."""
+    taken = 0
+    copies = 0
+    previous = None
+    for record in action_records(d):
+        payload = bytes.fromhex(record["payload"])
+        if job[taken:taken + len(payload)] == payload:
+            taken += len(payload)
+        elif resends and payload == previous:
+            copies += 1
+        else:
+            raise Failure("action %d is neither the job's next command nor a resend (%d of %d bytes taken)"
+                          % (record["action"], taken, len(job)))
+        previous = payload
+    return taken, copies
+
+
+def check_all_sent_before_the_end(d):
+    """Temperatures are polled only while no job runs: every action of the job must be on the line
+    before the first poll that follows the job's first action."""
+    first_poll = wait_for("a temperature poll after the print", lambda: next(
+        (r for r in frame_records(d, 10) if action_records(d) and r["frame"] > action_records(d)[0]["frame"]),
+        None), 60)
+    late = [r for r in action_records(d) if r["frame"] > first_poll["frame"]]
+    check(not late, "%d actions reached the printer after the print had ended" % len(late))
+
+
+def machine_steps(d, type_name):
+    with open(os.path.join(d.app, "machine", type_name, type_name + ".json")) as f:
+        axes = json.load(f)["axes"]
+    return [axes[axis]["steps_per_mm"] for axis in "XYZ"]
+
+
+# The X3G moves: argument layout (X, Y, Z, A, B in steps first) and whether a byte of relative axes follows.
+MOVES = {139: ("<5iI", False), 142: ("<5iIB", True), 155: ("<5iIBfH", True)}
+
+
+def extruded_points(actions, steps):
+    """The X, Y, Z (mm) at the end of every move that extrudes while it moves across the plate."""
+    position = [0, 0, 0, 0, 0]
+    points = []
+    for record in actions:
+        payload = bytes.fromhex(record["payload"])
+        if payload[0] not in MOVES:
+            continue
+        layout, has_mask = MOVES[payload[0]]
+        values = struct.unpack(layout, payload[1:])
+        mask = values[6] if has_mask else 0
+        before = list(position)
+        for axis in range(5):
+            position[axis] = position[axis] + values[axis] if mask & (1 << axis) else values[axis]
+        extrudes = position[3] != before[3] or position[4] != before[4]
+        if extrudes and position[:2] != before[:2]:
+            points.append(tuple(position[axis] / steps[axis] for axis in range(3)))
+    return points
+
+
+def check_printed_cube(d, type_name, size):
+    """What the printer got is the plate's cube: its layers span the cube's footprint (within an
+    extrusion width), they are the cube's height (within a layer), and nothing but the skirt and
+    the raft reaches further."""
+    points = extruded_points(action_records(d), machine_steps(d, type_name))
+    check(points, "the job has no extruding move")
+    layers = {}
+    for x, y, z in points:
+        layers.setdefault(round(z, 3), []).append((x, y))
+    width = 1.0
+    skirt = 10.0
+
+    def span(xy):
+        xs = [p[0] for p in xy]
+        ys = [p[1] for p in xy]
+        return max(xs) - min(xs), max(ys) - min(ys)
+    cube_layers = sorted(z for z, xy in layers.items() if all(abs(s - size) <= width for s in span(xy)))
+    check(cube_layers, "no layer spans the %g mm footprint: %s" % (size, {z: span(xy) for z, xy in layers.items()}))
+    top = max(layers)
+    check(top == cube_layers[-1], "the top layer at %.2f mm is not the cube's footprint" % top)
+    steps = sorted(b - a for a, b in zip(cube_layers, cube_layers[1:]))
+    layer = steps[len(steps) // 2] if steps else 0.3
+    height = cube_layers[-1] - cube_layers[0] + layer
+    check(abs(height - size) <= layer + 0.05, "the cube's layers are %.2f mm high, not %g mm" % (height, size))
+    overall = span(points)
+    check(all(s <= size + 2 * skirt for s in overall), "moves reach %s mm across, more than the cube and its skirt"
+          % (overall,))
+
+
 # --- scenarios --------------------------------------------------------------------------
 
 def own_slicer_print(d):
@@ -160,7 +251,35 @@ def own_slicer_print(d):
     job = newest(d, "OnlinePrint.x3g", "the job file")
     check(os.path.basename(os.path.dirname(job)).startswith("job-"), "job file outside a job folder: %s" % job)
     check_received(d, job, "job")
+    check_printed_cube(d, "Vorn Duo", 20)
     wait_for("the strip to go back to idle", lambda: d.strip() and d.strip()["w"] == idle_width, 30)
+
+
+def print_through_a_flooding_printer(d, flood, resends):
+    """From the fourth action on the printer floods its side of the line and goes on answering."""
+    start_with_printer(d, DUO + ["--fault", "actions:3:" + flood], "Vorn Duo")
+    open_model(d, write_cube(d, size=10))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for_print_end(d, since)
+    job = read_bytes(newest(d, "OnlinePrint.x3g", "the job file"))
+    check(job, "the job file is empty")
+    check(any(r.get("event", "").startswith("flood") for r in d.frames()), "the printer did not flood")
+    check_all_sent_before_the_end(d)
+    taken, copies = walk_job(d, job, resends)
+    check(taken == len(job), "the printer took %d of the job's %d bytes" % (taken, len(job)))
+    print("%s: %d actions, %d of them resends" % (flood, len(action_records(d)), copies))
+    check_printed_cube(d, "Vorn Duo", 10)
+
+
+def flood_ok_print(d):
+    # Success replies come for every frame: the printer takes the job exactly.
+    print_through_a_flooding_printer(d, "flood-ok", resends=False)
+
+
+def flood_random_print(d):
+    # Noise can eat a reply: a resend of the action just sent is the protocol's price.
+    print_through_a_flooding_printer(d, "flood-random:7", resends=True)
 
 
 def connect_by_hand(d, shown_type):
@@ -321,7 +440,7 @@ def close_during_print(d):
 
 
 SCENARIOS = {f.__name__: f for f in (own_slicer_print, slic3r_print, slic3r_after_failure, pause_resume_abort,
-                                     unplug_mid_print, close_during_print)}
+                                     unplug_mid_print, close_during_print, flood_ok_print, flood_random_print)}
 
 if __name__ == "__main__":
     run(SCENARIOS)
