@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The staged program with a model on the plate and a simulated printer connected, left
-# untouched: its CPU time (all threads) over 10 s against one core over the same 10 s.
-# Then the frames per second of the 3D view during a 3 s orbit drag with the mouse.
+# The staged program left untouched, first with no printer attached, then with a model on the
+# plate and a simulated printer connected: its CPU time (all threads) over 10 s against one
+# core over the same 10 s. Then the frames per second of the 3D view during a 3 s orbit drag
+# with the mouse.
 set -euo pipefail
 if [ -z "${TOLVEX_IDLE_SERVER:-}" ]; then
   cd "$(dirname "$0")/.."
@@ -35,12 +36,8 @@ cp "$model" "$work/models/model.stl"
 conf="$XDG_CONFIG_HOME/harlund/Tolvex.conf"
 printf '[General]\nlastOpenDir=%s\n' "$work/models" >"$conf"
 
+# The printer's port is listed once its link exists: until the simulator starts, no printer.
 link="$work/printer"
-"$sim" --link "$link" >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
-[ -e "$link" ] || fail "the simulated printer did not start"
-
 unset QT_QPA_PLATFORM
 TOLVEX_TEST_SERIAL_PORTS="$link|Vorn Sim" "$work/app/Tolvex" >"$work/log" 2>&1 &
 app_pid=$!
@@ -59,8 +56,44 @@ wait_for() {
 frame_lines() { grep -c '^3D view frame ' "$work/log" || true; }
 main_window() { xdotool search --onlyvisible --name '^Tolvex' | head -n 1; }
 
+# Ready once the 3D view has stopped drawing (the start flight has landed).
+wait_until_still() {
+  local last=-1 now
+  for _ in $(seq 100); do
+    now=$(frame_lines)
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 1
+  done
+}
+
+clk=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+# measure_idle: sets measured to the program's CPU time over 10 s against one core, and
+# idle_frames to the frames drawn meanwhile.
+measure_idle() {
+  local frames_before t0 c0 c1 t1
+  frames_before=$(frame_lines)
+  t0=$(date +%s%N)
+  c0=$(cpu_ticks)
+  sleep 10
+  c1=$(cpu_ticks)
+  t1=$(date +%s%N)
+  idle_frames=$(($(frame_lines) - frames_before))
+  echo "cpu seconds over $(awk -v t="$((t1 - t0))" 'BEGIN { printf "%.1f", t / 1e9 }') s idle: $(awk -v c="$((c1 - c0))" -v k="$clk" 'BEGIN { printf "%.2f", c / k }')"
+  measured=$(awk -v c="$((c1 - c0))" -v k="$clk" -v t="$((t1 - t0))" 'BEGIN { printf "%.3f", (c / k) / (t / 1e9) }')
+}
+
 wait_for "main window" 60 main_window
 window=$(main_window)
+wait_until_still
+measure_idle
+ratio_alone=$measured
+echo "frame log lines while idle without a printer: $idle_frames"
+echo "idle without a printer: $ratio_alone x one core (goal <= 0.01)"
+
+"$sim" --link "$link" >"$work/sim.log" 2>&1 &
+sim_pid=$!
 # The printer strip is a window of its own ("Form"), shown once the printer is identified.
 wait_for "printer strip" 60 xdotool search --onlyvisible --name '^Form$'
 
@@ -72,27 +105,10 @@ xdotool type --delay 20 "model.stl"
 xdotool key Return
 wait_for "model on the plate" 30 grep -q "recentFileList=.*model.stl" "$conf"
 
-# Ready once the 3D view has stopped drawing (the start flight has landed).
-last=-1
-for _ in $(seq 100); do
-  now=$(frame_lines)
-  [ "$now" = "$last" ] && break
-  last=$now
-  sleep 1
-done
-
-clk=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-frames_before=$(frame_lines)
-t0=$(date +%s%N)
-c0=$(cpu_ticks)
-sleep 10
-c1=$(cpu_ticks)
-t1=$(date +%s%N)
-frames_idle=$(($(frame_lines) - frames_before))
-ratio=$(awk -v c="$((c1 - c0))" -v k="$clk" -v t="$((t1 - t0))" 'BEGIN { printf "%.3f", (c / k) / (t / 1e9) }')
-echo "cpu seconds over $(awk -v t="$((t1 - t0))" 'BEGIN { printf "%.1f", t / 1e9 }') s idle: $(awk -v c="$((c1 - c0))" -v k="$clk" 'BEGIN { printf "%.2f", c / k }')"
-echo "frame log lines while idle: $frames_idle"
+wait_until_still
+measure_idle
+ratio=$measured
+echo "frame log lines while idle: $idle_frames"
 
 # Orbit drag: left button in View mode, to and fro across the view for 3 s. One xdotool
 # run plays the moves (a run per move is far slower than the view) and is ended at 3 s.
@@ -116,4 +132,4 @@ fps=$(awk -v s="$drag_start" -v e="$drag_end" '
 echo "orbit drag: $fps frames per second over $((drag_end - drag_start)) ms (goal >= 30)"
 
 echo "idle: $ratio x one core (goal <= 0.02)"
-awk -v r="$ratio" -v f="$fps" 'BEGIN { exit !(r <= 0.02 && f >= 30) }'
+awk -v r="$ratio" -v a="$ratio_alone" -v f="$fps" 'BEGIN { exit !(r <= 0.02 && a <= 0.01 && f >= 30) }'

@@ -1,5 +1,7 @@
 #include "serialports.h"
 
+#include "SerialPortScan.h"
+
 #include <tolvex_config.h>
 
 #include <QFileInfo>
@@ -11,9 +13,7 @@ namespace {
 QMutex extraMutex;
 std::function<QList<SerialPortEntry>()> extraPorts;
 
-} // namespace
-
-QList<SerialPortEntry> availableSerialPorts()
+QList<SerialPortEntry> enumerateSystemPorts()
 {
     QList<SerialPortEntry> result;
     const auto ports = QSerialPortInfo::availablePorts();
@@ -25,6 +25,16 @@ QList<SerialPortEntry> availableSerialPorts()
         entry.info = info;
         result.append(entry);
     }
+    return result;
+}
+
+} // namespace
+
+QList<SerialPortEntry> availableSerialPorts()
+{
+    static SerialPortScan systemPorts([] { return SerialPortScan::deviceSignature(); }, enumerateSystemPorts,
+                                      [](const SerialPortEntry& entry) { return entry.info.isBusy(); });
+    QList<SerialPortEntry> result = systemPorts.ports();
     std::function<QList<SerialPortEntry>()> extra;
     {
         QMutexLocker lock(&extraMutex);
