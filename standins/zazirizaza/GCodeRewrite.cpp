@@ -55,6 +55,19 @@ QByteArray rewriteGCode(const QByteArray& input, const RewriteSettings& settings
             out += command + '\n';
             continue;
         }
+        if (command == "M104" || command == "M109") {
+            double temperature = 0;
+            int tool = s.tool;
+            for (const QByteArray& w : words) {
+                if (w.startsWith('S'))
+                    temperature = w.mid(1).toDouble();
+                else if (w == "T0" || w == "T1")
+                    tool = w == "T1" ? 1 : 0;
+            }
+            if (moved && temperature > 0)
+                out += command + " S" + fixed(temperature, 0) + " T" + QByteArray::number(tool) + '\n';
+            continue;
+        }
         if (command == "G92") {
             for (const QByteArray& w : words) {
                 if (w.startsWith('E'))
@@ -86,7 +99,7 @@ QByteArray rewriteGCode(const QByteArray& input, const RewriteSettings& settings
         if (s.z > s.topZ + 1e-9) {
             s.topZ = s.z;
             ++s.layer;
-            if (settings.fanCommand && !fanOn && s.layer == settings.fanLayer) {
+            if (settings.fanCommand && !fanOn && s.layer >= settings.fanLayer) {
                 out += "M106\n";
                 fanOn = true;
             }
@@ -101,7 +114,7 @@ QByteArray rewriteGCode(const QByteArray& input, const RewriteSettings& settings
         out += '\n';
         moved = true;
     }
-    if (settings.fanCommand && moved)
+    if (fanOn)
         out += "M107\n";
     out += "; Extruder: A Filament used: [" + fixed(s.used[0], 2) + "]\n";
     out += "; Extruder: B Filament used: [" + fixed(s.used[1], 2) + "]\n";

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -29,19 +30,25 @@ QString num(double value)
     return QString::number(value, 'g', 6);
 }
 
-// The chosen material + 1; 0 for mixed (colour-matched), which Slic3r 1.3.0 rejects
-// ("Invalid value for support_material_extruder"), so mixed leaves its default.
-int supportExtruder(const QJsonObject& p)
+// Slic3r's extruder for raft, support and skirt: the chosen material + 1. Mixed
+// (colour-matched) takes the plate's tool when only one prints; on a plate of both
+// tools it is 0, which Slic3r 1.3.0 rejects ("Invalid value for
+// support_material_extruder"), so Slic3r keeps its default (tool 0).
+int supportExtruder(const QJsonObject& p, const PlateBundle& plate)
 {
     const bool raft = flag(p, "doRaft", true);
     const bool mixed = raft ? flag(p, "doMixedRaft", false) : flag(p, "doMixedSupport", true);
     const double material = raft ? number(p, "defaultRaftMaterial", 0) : number(p, "defaultSupportMaterial", 0);
-    return mixed ? 0 : static_cast<int>(material) + 1;
+    if (!mixed)
+        return static_cast<int>(material) + 1;
+    if (plate.tools[0].empty() != plate.tools[1].empty())
+        return plate.tools[0].empty() ? 2 : 1;
+    return 0;
 }
 
 } // namespace
 
-QByteArray slic3rIni(const QJsonObject& p)
+QByteArray slic3rIni(const QJsonObject& p, const PlateBundle& plate)
 {
     const double layer = number(p, "layerHeight", 0.2);
     QStringList diameters;
@@ -56,7 +63,12 @@ QByteArray slic3rIni(const QJsonObject& p)
     if (diameters.size() == 1)
         diameters << diameters.first();
     const QString nozzle = num(number(p, "nozzleDiameter", 0.4));
-    const int support = supportExtruder(p);
+    const int support = supportExtruder(p, plate);
+    // The machine's start sequence heats for the first layer. A first-layer temperature of
+    // 0 keeps Slic3r from heating at the top and makes it set "temperature" for each tool
+    // it prints with as the second layer begins.
+    const QString temperatures = num(std::round(number(p, "extruderTemp0", 210))) + ","
+        + num(std::round(number(p, "extruderTemp1", 210)));
     QStringList lines = {
         "layer_height = " + num(layer),
         "first_layer_height = " + num(layer),
@@ -72,7 +84,7 @@ QByteArray slic3rIni(const QJsonObject& p)
         "raft_layers = " + QString::number(flag(p, "doRaft", true) ? static_cast<int>(number(p, "raftLayers", 2)) : 0),
         "support_material = " + QString::number(flag(p, "doSupport", true) ? 1 : 0),
         "extruder_offset = 0x0,0x0",
-        "temperature = 0,0",
+        "temperature = " + temperatures,
         "first_layer_temperature = 0,0",
         "bed_temperature = 0",
         "first_layer_bed_temperature = 0",
@@ -82,6 +94,8 @@ QByteArray slic3rIni(const QJsonObject& p)
         "gcode_flavor = reprap",
         "use_relative_e_distances = 0",
         "gcode_comments = 0",
+        // The rewrite switches the fan at the profile's layer; Slic3r's cooling would also
+        // slow short layers down below the profile's speeds.
         "cooling = 0",
         "bed_shape = -500x-500,500x-500,500x500,-500x500",
     };

@@ -7,8 +7,8 @@
 
 // What the stand-in gives Slic3r: its ini from the own-slicer profile (members the
 // profile lacks take the Standard PLA values) and the plate as one AMF object with a
-// volume per tool (Slic3r extruder = tool + 1).
-QByteArray slic3rIni(const QJsonObject& profile);
+// volume per tool (Slic3r extruder = tool + 1). The plate tells which tools print.
+QByteArray slic3rIni(const QJsonObject& profile, const PlateBundle& plate);
 QByteArray plateAmf(const PlateBundle& plate);
 
 // Settings the G-code rewrite needs from the profile.

@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     QTemporaryDir work(QDir::tempPath() + "/zazirizaza-XXXXXX");
     if (!work.isValid())
         return fail(kSlic3rFailed, "no private temporary folder");
-    if (!writeFile(work.path() + "/plate.amf", plateAmf(plate)) || !writeFile(work.path() + "/plate.ini", slic3rIni(profile)))
+    if (!writeFile(work.path() + "/plate.amf", plateAmf(plate)) || !writeFile(work.path() + "/plate.ini", slic3rIni(profile, plate)))
         return fail(kSlic3rFailed, "cannot write Slic3r's input files");
     const int sliced = runSlic3r(work.path(), progress, error);
     if (sliced != kDone)

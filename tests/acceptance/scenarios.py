@@ -282,6 +282,55 @@ def flood_random_print(d):
     print_through_a_flooding_printer(d, "flood-random:7", resends=True)
 
 
+def set_tool_temperature(tool, degrees):
+    """The s3g tool action that sets a tool's target temperature, as the printer receives it."""
+    return bytes([136, tool, 3, 2]) + struct.pack("<H", degrees)
+
+
+def own_slicer_temperature(d):
+    """File > Setting, Advanced Options, Temperature: both extruders at 195, Save; the print
+    heats tool 0 to the profile's first-layer 215 by the machine's start lines, then to 195."""
+    start_with_printer(d, DUO, "Vorn Duo")
+    open_model(d, write_cube(d))
+    choose_from_menus(d, "File", "Setting")
+    dialog = wait_for("the settings dialog", lambda: d.windows("^GCode Generator$"), 30)[0]
+    d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + 10)
+    d.wait_for_focus(dialog, "the settings dialog")
+    d.click(*wait_for('"Advanced Options"', lambda: d.find_text(dialog, "Advanced Options", "settings"), 30, 0.5))
+
+    def grown():
+        shown = d.windows("^GCode Generator$")
+        return shown[0] if shown and shown[0]["h"] > dialog["h"] else None
+    dialog = wait_for("the advanced options", grown, 30)
+    d.click(*wait_for('"Temperature"', lambda: d.find_text(dialog, "Temperature", "advanced"), 30, 0.5))
+
+    def temperatures():
+        boxes = [(x, y) for text, x, y in d.read_text(dialog, "temperature-tab") if text.startswith("210")]
+        return boxes if len(boxes) == 2 else None
+    for x, y in wait_for("the two extruder temperatures of 210", temperatures, 30, 0.5):
+        d.click(x, y)
+        d.keys("ctrl+a")
+        d.type_text("195")
+        d.keys("Tab")
+    d.click(*wait_for('"Save"', lambda: d.find_text(dialog, "Save", "save"), 30, 0.5))
+    wait_for("the settings dialog to close", lambda: not d.windows("^GCode Generator$"), 30)
+    settings = d.settings()
+    check("extruderTempLeft=195" in settings and "extruderTempRight=195" in settings,
+          "the temperatures were not saved:\n%s" % settings)
+
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for_print_end(d, since)
+    check_received(d, newest(d, "OnlinePrint.x3g", "the job file"), "job")
+    received = d.actions()
+    first_layer = received.find(set_tool_temperature(0, 215))
+    printing = received.find(set_tool_temperature(0, 195))
+    check(first_layer >= 0, "tool 0 was never set to the first-layer 215")
+    check(printing > first_layer, "tool 0 was not set to 195 after the first-layer 215")
+    check(received.count(set_tool_temperature(0, 195)) == 1, "tool 0 was set to 195 more than once")
+    check(received.find(set_tool_temperature(1, 195)) < 0, "the unused tool 1 was heated")
+
+
 def connect_by_hand(d, shown_type):
     """Device > Connect to a New Device > the simulator's port; the strip then names the
     current type."""
@@ -439,8 +488,9 @@ def close_during_print(d):
     check(d.current_machine_type() == "Vorn Duo", "the machine type was not kept")
 
 
-SCENARIOS = {f.__name__: f for f in (own_slicer_print, slic3r_print, slic3r_after_failure, pause_resume_abort,
-                                     unplug_mid_print, close_during_print, flood_ok_print, flood_random_print)}
+SCENARIOS = {f.__name__: f for f in (own_slicer_print, own_slicer_temperature, slic3r_print, slic3r_after_failure,
+                                     pause_resume_abort, unplug_mid_print, close_during_print, flood_ok_print,
+                                     flood_random_print)}
 
 if __name__ == "__main__":
     run(SCENARIOS)

@@ -19,10 +19,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -336,6 +341,96 @@ TEST_F(CommandsTest, OwnSlicerExportWritesTheProfileFirst)
         if (w->isVisible())
             shown << w->metaObject()->className() + QString(":") + w->objectName() + ":" + w->windowTitle();
     EXPECT_TRUE(preview) << qPrintable(shown.join(", "));
+}
+
+namespace {
+
+// Runs fn once on the first modal window that inherits className.
+void whenModal(const char* className, const std::function<void(QWidget*)>& fn)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, className, fn] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->inherits(className))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fn(modal);
+    });
+    timer->start();
+}
+
+double zOf(const QString& move)
+{
+    return move.section(' ', 3, 3).mid(1).toDouble();
+}
+
+} // namespace
+
+TEST_F(CommandsTest, OwnSlicerExportHeatsToTheSavedTemperatureAfterTheFirstLayer)
+{
+    chooseType("Vorn Duo");
+    loadCube();
+    ASSERT_EQ(scene->extruderUsage(), 1);
+
+    // File > Setting: Advanced, Temperature, left and right at 195, Save.
+    bool saved = false;
+    whenModal("GCodeGeneratorDialog", [&saved](QWidget* d) {
+        d->findChild<QPushButton*>("pushButton_adva")->click();
+        auto* tabs = d->findChild<QTabWidget*>("advSettings");
+        tabs->setCurrentWidget(tabs->findChild<QWidget*>("tabTemp"));
+        d->findChild<QSpinBox*>("sB_LTemp")->setValue(195);
+        d->findChild<QSpinBox*>("sB_RTemp")->setValue(195);
+        d->findChild<QPushButton*>("pushButton_Save")->click();
+        saved = true;
+    });
+    run("actionSetting");
+    ASSERT_TRUE(saved);
+
+    // File > Export, then the result dialog's Export to a ".gcode" file.
+    run("actionExport");
+    ASSERT_TRUE(waitFor([&] { return !window->findChildren<QDialog*>("PreviewInfoDialog").isEmpty(); }, 60000));
+    QTemporaryDir exportDir;
+    const QString path = exportDir.path() + "/cube.gcode";
+    whenModal("QFileDialog", [path](QWidget* w) {
+        w->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        QMetaObject::invokeMethod(w, "accept");
+    });
+    window->findChildren<QDialog*>("PreviewInfoDialog").first()->findChild<QPushButton*>("pbtExport")->click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+
+    // The machine's start heats tool 0 to the profile's first-layer 215; the saved 195
+    // follows once the first layer is printed; the end switches it off.
+    QStringList heating;
+    int saved195 = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("M104") || lines[i].startsWith("M109"))
+            heating << lines[i];
+        if (lines[i] == "M104 S195 T0")
+            saved195 = i;
+    }
+    EXPECT_EQ(heating, QStringList({"M104 S215 T0", "M104 S195 T0", "M104 S0 T0"}));
+    ASSERT_GT(saved195, 0);
+    QString firstExtruding;
+    for (const QString& line : lines) {
+        if (line.startsWith("G1 ") && line.section(' ', 5, 5).startsWith('E')) {
+            firstExtruding = line;
+            break;
+        }
+    }
+    ASSERT_FALSE(firstExtruding.isEmpty());
+    QString before, after;
+    for (int i = saved195 - 1; i >= 0 && before.isEmpty(); --i)
+        if (lines[i].startsWith("G1 "))
+            before = lines[i];
+    for (int i = saved195 + 1; i < lines.size() && after.isEmpty(); ++i)
+        if (lines[i].startsWith("G1 "))
+            after = lines[i];
+    EXPECT_DOUBLE_EQ(zOf(before), zOf(firstExtruding)) << qPrintable(before);
+    EXPECT_GT(zOf(after), zOf(firstExtruding)) << qPrintable(after);
 }
 
 TEST_F(CommandsTest, OwnSlicerPrintShowsNoDialogAndDrivesTheStrip)

@@ -15,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -217,6 +219,142 @@ TEST_F(Standin, MirroredInstanceSlices)
         EXPECT_LE(m.x, 11);
     }
     EXPECT_GT(counted, 100);
+}
+
+namespace {
+
+// The temperature and fan lines of the stand-in's G-code, read against its moves.
+struct HeatAndFan {
+    QMap<int, int> temperatures;   // tool -> degrees of its one temperature line
+    QStringList faults;            // lines in a wrong form, place or number
+    int fanLayer = 0;              // layer (1 = first) whose first move follows M106; 0 none
+    QSet<int> printingTools;       // tools of the moves that extrude
+};
+
+HeatAndFan readHeatAndFan(const QByteArray& gcode)
+{
+    HeatAndFan r;
+    const QStringList lines = QString::fromUtf8(gcode).split('\n', Qt::SkipEmptyParts);
+    QVector<int> temperatureLines;
+    int fanLine = -1;
+    int fanCount = 0;
+    int tool = 0;
+    double e = 0;
+    double lastZ = 0;
+    int layer = 0;
+    int firstLayerEnd = -1;   // last move of the first layer
+    int secondLayerStart = -1; // first move above it
+    const QRegularExpression temperature("^M10[49] S(\\d+) T([01])$");
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const QStringList w = line.split(' ');
+        if (w[0] == "T0" || w[0] == "T1") {
+            tool = w[0] == "T1" ? 1 : 0;
+        } else if (w[0] == "G92") {
+            e = 0;
+        } else if (w[0] == "M104" || w[0] == "M109") {
+            const auto m = temperature.match(line);
+            if (!m.hasMatch() || r.temperatures.contains(m.captured(2).toInt()))
+                r.faults << QString("%1: %2").arg(i).arg(line);
+            else
+                r.temperatures[m.captured(2).toInt()] = m.captured(1).toInt();
+            temperatureLines << i;
+        } else if (w[0] == "M106") {
+            ++fanCount;
+            fanLine = i;
+        } else if (w[0] == "G1" && w.size() >= 5) {
+            const double z = w[3].mid(1).toDouble();
+            if (z > lastZ + 1e-9) {
+                ++layer;
+                lastZ = z;
+                if (layer == 2)
+                    secondLayerStart = i;
+            }
+            if (layer == 1)
+                firstLayerEnd = i;
+            if (fanLine >= 0 && r.fanLayer == 0)
+                r.fanLayer = layer;
+            if (w.size() == 6) {
+                const double next = w[5].mid(1).toDouble();
+                if (next > e + 1e-9)
+                    r.printingTools << tool;
+                e = next;
+            }
+        }
+    }
+    for (const int i : temperatureLines) {
+        if (i < firstLayerEnd || (secondLayerStart >= 0 && i > secondLayerStart))
+            r.faults << QString("%1 outside %2..%3: %4").arg(i).arg(firstLayerEnd).arg(secondLayerStart).arg(lines[i]);
+    }
+    if (fanCount > 1)
+        r.faults << QString("%1 fan lines").arg(fanCount);
+    if (fanLine >= 0 && lines.value(fanLine + 1).split(' ').value(0) != "G1")
+        r.faults << "M106 not ahead of a move";
+    return r;
+}
+
+} // namespace
+
+TEST_F(Standin, EachToolPrintsAtItsTemperatureFromTheSecondLayerAndTheFanFromItsLayer)
+{
+    const QByteArray cube = cubeStl(10);
+    const TestInstance right{"right.stl", cube, translation(-25, -5, 0), "plastic A"};
+    const TestInstance left{"left.stl", cube, translation(15, -5, 0), "plastic B"};
+    const QJsonObject plain{{"doRaft", false}, {"doSupport", false}};
+    const struct {
+        const char* what;
+        QVector<TestInstance> plate;
+        QJsonObject changes;
+        QMap<int, int> heated;
+        int fanLayer;
+        QSet<int> printing;
+    } rows[] = {
+        {"right only", {right}, {{"extruderTemp0", 195}, {"extruderTemp1", 230}, {"fanLayer", 3}}, {{0, 195}}, 3, {0}},
+        {"left only, no fan",
+         {left},
+         {{"extruderTemp0", 220}, {"extruderTemp1", 185}, {"doFanCommand", false}, {"fanLayer", 0}},
+         {{1, 185}},
+         0,
+         {1}},
+        {"both", {right, left}, {{"extruderTemp0", 200}, {"extruderTemp1", 240}, {"fanLayer", 1}}, {{0, 200}, {1, 240}},
+         1, {0, 1}},
+        // The skirt and support follow the one tool of the plate, so no cold extruder prints.
+        {"left only, colour-matched support, fan layer 0",
+         {left},
+         {{"doSupport", true}, {"doMixedSupport", true}, {"extruderTemp0", 205}, {"extruderTemp1", 190}, {"fanLayer", 0}},
+         {{1, 190}},
+         1,
+         {1}},
+        {"right only, raft of the left extruder",
+         {right},
+         {{"doRaft", true}, {"doMixedRaft", false}, {"defaultRaftMaterial", 1}, {"extruderTemp0", 215},
+          {"extruderTemp1", 200}, {"fanLayer", 4}},
+         {{0, 215}, {1, 200}},
+         4,
+         {0, 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QJsonObject profile = QJsonDocument::fromJson(readBytes(shippedProfile())).object();
+        for (auto it = plain.begin(); it != plain.end(); ++it)
+            profile[it.key()] = it.value();
+        for (auto it = row.changes.begin(); it != row.changes.end(); ++it)
+            profile[it.key()] = it.value();
+        const QString profilePath = dir.path() + "/row.config";
+        const QString bundle = dir.path() + "/row.zarth";
+        ASSERT_TRUE(writeBytes(profilePath, QJsonDocument(profile).toJson()));
+        ASSERT_TRUE(writeTestBundle(bundle, row.plate));
+        QFile::remove(out());
+        const StandinRun r = runStandin({"-o", out(), "-c", profilePath, bundle});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray gcode = readBytes(out());
+        const HeatAndFan h = readHeatAndFan(gcode);
+        EXPECT_TRUE(h.faults.isEmpty()) << h.faults.join('\n').toStdString();
+        EXPECT_EQ(h.temperatures, row.heated);
+        EXPECT_EQ(h.fanLayer, row.fanLayer);
+        EXPECT_EQ(h.printingTools, row.printing);
+        EXPECT_EQ(gcode.contains("\nM107\n"), row.fanLayer > 0);
+    }
 }
 
 TEST_F(Standin, ErrorsLeaveNoOutput)
