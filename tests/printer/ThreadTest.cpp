@@ -30,6 +30,15 @@ PrinterTiming testTiming()
     return t;
 }
 
+// A printer configuration with the fault that spec names.
+psim::SimConfig withFault(const std::string& spec, psim::SimConfig cfg = {})
+{
+    psim::Fault f;
+    EXPECT_TRUE(psim::parseFault(spec, f)) << spec;
+    cfg.faults.push_back(f);
+    return cfg;
+}
+
 // The first count whole commands of a job.
 QByteArray prefixOf(const QByteArray& x3g, size_t count)
 {
@@ -259,11 +268,8 @@ TEST_F(PrinterThread, FaultsLeaveTheLogEqualToTheFile)
         psim::SimConfig cfg;
         cfg.drainMs = c.drainMs;
         cfg.bufferBytes = 512;
-        for (const std::string& spec : c.faults) {
-            psim::Fault f;
-            ASSERT_TRUE(psim::parseFault(spec, f)) << spec;
-            cfg.faults.push_back(f);
-        }
+        for (const std::string& spec : c.faults)
+            cfg = withFault(spec, cfg);
         SimHarness harness("Vorn", cfg);
         events.clear();
         startThread();
@@ -294,11 +300,7 @@ TEST_F(PrinterThread, LostRepliesGiveOneFlaggedDuplicateEach)
     // unflagged repeat, which the record shows late), and that late reply can complete a later
     // send, whose own lost reply then needs no resend.
     for (const char* spec : {"every:97:drop-reply", "every:97:corrupt-reply-crc"}) {
-        psim::SimConfig cfg;
-        psim::Fault f;
-        ASSERT_TRUE(psim::parseFault(spec, f));
-        cfg.faults.push_back(f);
-        SimHarness harness("Vorn", cfg);
+        SimHarness harness("Vorn", withFault(spec));
         events.clear();
         PrinterTiming timing = testTiming();
         // Each lost reply costs one time-out.
@@ -336,10 +338,7 @@ TEST_F(PrinterThread, AFloodingPrinterGetsEveryActionBeforeThePrintEnds)
         // faster than the printer's to keep the test short.
         cfg.paced = true;
         cfg.byteMicros = 10;
-        psim::Fault f;
-        ASSERT_TRUE(psim::parseFault(spec, f));
-        cfg.faults.push_back(f);
-        SimHarness harness("Vorn", cfg);
+        SimHarness harness("Vorn", withFault(spec, cfg));
         events.clear();
         PrinterTiming timing = testTiming();
         timing.pollIntervalMs = 100;
@@ -481,10 +480,7 @@ TEST_F(PrinterThread, PauseResumeAndCancel)
 
 TEST_F(PrinterThread, UnplugDuringAPrintThenReplug)
 {
-    psim::SimConfig cfg;
-    psim::Fault f;
-    ASSERT_TRUE(psim::parseFault("at:1500:unplug", f));
-    cfg.faults.push_back(f);
+    psim::SimConfig cfg = withFault("at:1500:unplug");
     cfg.replugAfterMs = 1500;
     SimHarness harness("Vorn", cfg);
     unplugged = true;
