@@ -196,6 +196,8 @@ TEST(BundleFile, ContentFixtures) {
       {"crc_mismatch.zarth", {0}, {"plastic B"}, "Error reading zip entry; skipping"},
       {"hugesize.zarth", {0, 12}, {"plastic B", "plastic A"}, "Error reading zip entry; skipping"},
       {"longname.zarth", {12, 12}, {"plastic B", "plastic A"}, ""},
+      // A mesh entry with a NaN corner reads like one that is no STL.
+      {"nan_entry.zarth", {0, 12}, {"plastic B", "plastic A"}, ""},
   };
   for (const auto& c : cases) {
     Zarth bundle;

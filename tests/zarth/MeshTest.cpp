@@ -67,6 +67,29 @@ TEST(MeshImport, EmptyInputsGiveEmptyMeshes) {
   EXPECT_EQ(fromNothing->name(), "");
 }
 
+TEST(MeshImport, CoordinatesThatAreNoFiniteNumberGiveNoMesh) {
+  for (const char* name : {"nan_corner.stl", "inf_corner.stl", "nan_solid_header.stl", "nan_degenerate.stl",
+                           "inf_ascii.stl", "nan_ascii.stl", "nan_vertex.obj"}) {
+    const std::string path = fixture(name);
+    try {
+      Mesh::fromFileName(path, "n");
+      ADD_FAILURE() << name << " imported";
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.type, IOError::kOpenForReadFailed) << name;
+      EXPECT_EQ(e.path, path);
+    }
+    const std::string bytes = ZarthTest::readFile(path);
+    const auto mesh = Mesh::fromMemory(std::vector<char>(bytes.begin(), bytes.end()), "n",
+                                       std::string(name).substr(std::string(name).size() - 3));
+    EXPECT_TRUE(mesh->triangles().empty()) << name;
+    EXPECT_TRUE(mesh->getConnectedMeshes().empty()) << name;
+    EXPECT_EQ(mesh->name(), "") << name;
+  }
+  const auto huge = Mesh::fromFileName(fixture("huge_finite.stl"), "huge");
+  EXPECT_EQ(huge->triangles().size(), 1u);
+  EXPECT_EQ(huge->aabb().max().x(), 3.4e38f);
+}
+
 TEST(MeshImport, SolidHeaderBinaryKeepsCallersNameAndFile) {
   const std::string before = ZarthTest::readFile(fixture("solid_header.stl"));
   const auto mesh = Mesh::fromFileName(fixture("solid_header.stl"), "caller");

@@ -5,6 +5,7 @@
 #include "EntryNames.h"
 #include "StlWriting.h"
 #include "ZipEntries.h"
+#include "ZipEntryIOSystem.h"
 #include "zarth/Zarth.h"
 
 namespace LibZarth {
@@ -112,9 +113,14 @@ void Zarth::read(const std::string& path) {
     const std::string object = v["object"].asString();
     std::shared_ptr<Mesh>& mesh = meshesByObject[object];
     if (!mesh) {
-      std::vector<char> bytes;
-      zip.read(object, bytes);
-      mesh = Mesh::fromMemory(bytes, object, "stl");
+      std::uint64_t size = 0;
+      if (zip.openEntry(object, size)) {
+        ZipEntryIOSystem entry(zip, size, "stl");
+        mesh = Mesh::fromIOSystem(entry, entry.fileName(), object);
+        if (!zip.closeEntry()) mesh.reset();
+      }
+      // As for empty bytes: an empty, unnamed mesh.
+      if (!mesh) mesh = Mesh::fromMemory({}, object, "stl");
     }
     const Transform transform = readInstanceTransform(root, v);
     const std::string construction = v.get("construction", "").asString();
