@@ -215,6 +215,16 @@ TEST(BundleFile, ContentFixtures) {
   }
 }
 
+TEST(BundleFile, InstancesMayShareATransformation) {
+  Zarth bundle;
+  bundle.read(fixture("shared_xform.zarth"));
+  ASSERT_EQ(bundle.instances().size(), 2u);
+  for (const Instance& instance : bundle.instances()) {
+    EXPECT_EQ(instance.transform().translation, Eigen::Vector3f(5, 0, 0));
+  }
+  EXPECT_EQ(bundle.instances()[0].mesh(), bundle.instances()[1].mesh());
+}
+
 TEST(BundleFile, EntryNamesStayDistinctAndAgreeWithObjects) {
   const std::string dir = ZarthTest::makeTempDir();
   const std::string longName(1500, 'n');

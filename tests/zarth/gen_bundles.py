@@ -230,6 +230,10 @@ def main():
     bad[1][2] = "0"
     simple(path("matrix_string.zarth"), manifest([("cube.stl", bad, "plastic B")]))
     simple(path("matrix_degenerate.zarth"), manifest([("cube.stl", [[0, 0, 0, 0]] * 3 + [[0, 0, 0, 1]], "plastic B")]))
+    # Two instances placed by one transformation.
+    doc = json.loads(manifest([("cube.stl", translation(5, 0, 0), "plastic B"), ("cube.stl", IDENTITY, "plastic A")]))
+    doc["instances"]["instance2"]["xform"] = "transform1"
+    simple(path("shared_xform.zarth"), json.dumps(doc))
     simple(path("no_construction.zarth"), manifest([("cube.stl", IDENTITY, None)]))
     simple(path("empty_construction.zarth"), manifest([("cube.stl", IDENTITY, "")]))
 
