@@ -261,9 +261,9 @@ def main():
 
     # One mesh entry with a NaN corner, beside a cube.
     nan_cube = CUBE[:84 + 12] + struct.pack("<f", float("nan")) + CUBE[84 + 16:]
-    write_zip(path("nan_entry.zarth"), [
-        ("cube.stl", CUBE), ("nan.stl", nan_cube),
-        ("manifest.json", manifest([("nan.stl", IDENTITY, "plastic B"), ("cube.stl", translation(20, 0, 0), "plastic A")]))])
+    nan_instances = [("nan.stl", IDENTITY, "plastic B"), ("cube.stl", translation(20, 0, 0), "plastic A")]
+    write_zip(path("nan_entry.zarth"),
+              [("cube.stl", CUBE), ("nan.stl", nan_cube), ("manifest.json", manifest(nan_instances))])
     # A facet whose corners the importer joins into a face with a repeated corner.
     simple(path("sliver.zarth"), manifest([("sliver.stl", IDENTITY, "plastic B")]), [("sliver.stl", sliver_stl())])
     # 4.7 MB on disk: one cube and three entries no instance refers to, 1.5 GiB of zeros each.

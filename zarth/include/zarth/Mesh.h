@@ -108,7 +108,8 @@ class ZARTH_EXPORT Mesh {
   friend class Zarth;
   // fromMemory of the file `file` as `io` opens it, so that the importer's buffer is the one
   // copy of its bytes (the bundle reader inflates its entries this way).
-  static std::shared_ptr<Mesh> fromIOSystem(Assimp::IOSystem& io, const std::string& file, const std::string& name);
+  static std::shared_ptr<Mesh> fromIOSystem(Assimp::IOSystem& io, const std::string& file,
+                                            const std::string& name);
 
   Mesh();
   void readFromFileName(const std::string& path, const std::string& name);
