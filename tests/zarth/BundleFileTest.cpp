@@ -198,6 +198,8 @@ TEST(BundleFile, ContentFixtures) {
       {"longname.zarth", {12, 12}, {"plastic B", "plastic A"}, ""},
       // A mesh entry with a NaN corner reads like one that is no STL.
       {"nan_entry.zarth", {0, 12}, {"plastic B", "plastic A"}, ""},
+      // Never read as UTF-16 text.
+      {"bom_header.zarth", {12, 12}, {"plastic B", "plastic A"}, ""},
   };
   for (const auto& c : cases) {
     Zarth bundle;

@@ -264,6 +264,10 @@ def main():
     nan_instances = [("nan.stl", IDENTITY, "plastic B"), ("cube.stl", translation(20, 0, 0), "plastic A")]
     write_zip(path("nan_entry.zarth"),
               [("cube.stl", CUBE), ("nan.stl", nan_cube), ("manifest.json", manifest(nan_instances))])
+    # Binary STL entries whose headers start with a UTF-16 byte order mark, either way round.
+    write_zip(path("bom_header.zarth"), [
+        ("le.stl", b"\xff\xfe" + CUBE[2:]), ("be.stl", b"\xfe\xff" + SMALL[2:]),
+        ("manifest.json", manifest([("le.stl", IDENTITY, "plastic B"), ("be.stl", IDENTITY, "plastic A")]))])
     # A facet whose corners the importer joins into a face with a repeated corner.
     simple(path("sliver.zarth"), manifest([("sliver.stl", IDENTITY, "plastic B")]), [("sliver.stl", sliver_stl())])
     # 4.7 MB on disk: one cube and three entries no instance refers to, 1.5 GiB of zeros each.

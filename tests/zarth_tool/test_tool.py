@@ -374,15 +374,20 @@ class Malformed(ToolCase):
         return os.waitstatus_to_exitcode(status), self.read("peak.out"), self.read("peak.err"), usage.ru_maxrss
 
     def test_entry_is_inflated_once(self):
-        # 256 KB on disk, one instance of an entry of 256 MiB of zeros (no STL): its bytes are
-        # held once, by the importer, and the instance has no triangles.
+        # 256 KB on disk, one instance of an entry of 256 MiB of zeros (no STL), also behind a
+        # UTF-16 byte order mark: its bytes are held once, by the importer, and the instance
+        # has no triangles.
         import gen_hostile
-        gen_hostile.zeros(os.fsdecode(self.path("zeros.zarth")), 256)
+        zeros = os.fsdecode(self.path("zeros.zarth"))
+        marked = os.fsdecode(self.path("marked.zarth"))
+        gen_hostile.zeros(zeros, 256)
+        gen_hostile.one_entry(marked, "marked.stl", b"\xff\xfe", bytes(1 << 20), 256)
         limit_kb = (256 * 5 // 4 + 64) * 1024
-        code, out, err, peak = self.peak_run("--list-extruders", self.path("zeros.zarth"))
-        self.assertEqual((code, out, err), (0, b"left\n", b""))
-        self.assertLess(peak, limit_kb)
-        code, out, err, peak = self.peak_run("--extract-all", self.path("o.stl"), self.path("zeros.zarth"))
+        for bundle in (zeros, marked):
+            code, out, err, peak = self.peak_run("--list-extruders", bundle)
+            self.assertEqual((code, out, err), (0, b"left\n", b""), bundle)
+            self.assertLess(peak, limit_kb, bundle)
+        code, out, err, peak = self.peak_run("--extract-all", self.path("o.stl"), zeros)
         self.assertEqual((code, out, err), (0, b"", b""))
         self.assertLess(peak, limit_kb)
         self.assertEqual(self.read("o.stl"), SOLID_EMPTY)

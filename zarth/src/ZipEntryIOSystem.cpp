@@ -50,6 +50,17 @@ std::uint64_t ZipEntryIOSystem::size() const { return size_; }
 std::size_t ZipEntryIOSystem::read(std::uint64_t position, char* buffer, std::size_t count) {
   if (position != consumed_) return 0;
   const std::size_t got = zip_.readEntry(buffer, count);
+  // The importer takes data that starts with a UTF-16 byte order mark for text: it converts
+  // all of it into a copy that it then drops, and first swaps every byte pair after FE FF.
+  // No STL is UTF-16, and a binary STL's header means nothing, so the mark is hidden.
+  if (position == 0 && got >= 2) {
+    const unsigned char first = static_cast<unsigned char>(buffer[0]);
+    const unsigned char second = static_cast<unsigned char>(buffer[1]);
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+      buffer[0] = 'q';
+      buffer[1] = 'u';
+    }
+  }
   consumed_ += got;
   return got;
 }

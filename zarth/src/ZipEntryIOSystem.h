@@ -13,7 +13,8 @@ class ZipReader;
 // Lets the importer read the entry open in a ZipReader as the one file fileName(): the entry
 // is inflated straight into the importer's buffer, which is then the only copy of its bytes.
 // The file may be opened often (the importer asks for its size first), but it is read front
-// to back once. The ZipReader must outlive the import.
+// to back once; a UTF-16 byte order mark at its start is hidden. The ZipReader must outlive
+// the import.
 class ZipEntryIOSystem : public Assimp::IOSystem {
  public:
   ZipEntryIOSystem(ZipReader& zip, std::uint64_t size, const std::string& extension);
