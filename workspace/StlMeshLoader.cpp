@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +28,10 @@ struct Facet {
 };
 
 core::vector3df negatedX(float x, float y, float z) { return core::vector3df(-x, y, z); }
+
+bool isFinite(const core::vector3df& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+
+const char* const kNotFinite = "a corner coordinate is not a finite number";
 
 // Appends the facet's three vertices in Irrlicht's order.
 void storeFacet(const Facet& f, video::S3DVertex* out)
@@ -106,6 +111,12 @@ scene::SAnimatedMesh* readBinary(QIODevice& in, qint64 facets, QString* error)
             for (int c = 0; c < 3; ++c) {
                 const char* q = p + 12 + 12 * c;
                 f.corner[c] = negatedX(floatAt(q), floatAt(q + 4), floatAt(q + 8));
+                if (!isFinite(f.corner[c])) {
+                    buffer->drop();
+                    if (error)
+                        *error = QString::fromLatin1(kNotFinite);
+                    return nullptr;
+                }
             }
             const quint16 attribute = qFromLittleEndian<quint16>(p + 48);
             if (attribute & 0x8000)
@@ -181,6 +192,8 @@ scene::SAnimatedMesh* readAscii(QIODevice& in, QString* error)
         for (auto& corner : f.corner) {
             if (!nextWords(in, w) || w[0] != "vertex" || !parseVector(w, 1, corner))
                 return fail(QStringLiteral("malformed vertex line"));
+            if (!isFinite(corner))
+                return fail(QString::fromLatin1(kNotFinite));
         }
         if (!nextWords(in, w) || w.size() != 1 || w[0] != "endloop" || !nextWords(in, w) || w.size() != 1 ||
             w[0] != "endfacet")

@@ -12,8 +12,8 @@
 //
 // A file is binary when 84 + 50 * count equals its size, else ASCII when it starts
 // with "solid", else a damaged binary file (truncated, or a wrong facet count). A
-// damaged file, one with no facet, a malformed ASCII facet or a short binary header
-// is unreadable.
+// damaged file, one with no facet, a malformed ASCII facet, a short binary header or a
+// corner coordinate that is not a finite number is unreadable.
 namespace StlMeshLoader {
 
 // The mesh of the file (the caller drops it), or null with error set.

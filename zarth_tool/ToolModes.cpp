@@ -178,7 +178,15 @@ int addStlInstance(LibZarth::Zarth* bundle, const std::string& path, const LibZa
         std::fprintf(stderr, "error reading STL %s\n", path.c_str());
         return 7;
     }
-    const LibZarth::Instance instance(LibZarth::Mesh::fromFileName(path, path), identityTransform(), construction);
+    std::shared_ptr<LibZarth::Mesh> mesh;
+    try {
+        mesh = LibZarth::Mesh::fromFileName(path, path);
+    } catch (const LibZarth::IOError&) {
+        // A coordinate that is not a finite number: no mesh at all.
+        std::fprintf(stderr, "error reading STL %s\n", path.c_str());
+        return 7;
+    }
+    const LibZarth::Instance instance(mesh, identityTransform(), construction);
     if (!hasTriangles(instance))
         std::fprintf(stderr, "warning: no triangles in STL %s\n", path.c_str());
     bundle->addInstance(instance);

@@ -23,6 +23,9 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 // Answers every message box that opens and records it.
@@ -173,6 +176,54 @@ TEST_F(CommandsTest, OpenClearsFirstAndUnreadableFilesAreReported)
     scene->loadModel(cube("d.stl"));
     trigger("actionNew");
     EXPECT_EQ(scene->modelCount(), 0);
+}
+
+TEST_F(CommandsTest, CornersThatAreNoFiniteNumbersAreNoMesh)
+{
+    BoxAnswerer boxes;
+    const QString good = cube("good.stl");
+    auto facets = boxFacets({0, 0, 0}, {10, 10, 10});
+    facets[3][2].Z = std::numeric_limits<float>::quiet_NaN();
+    tree->writeFile("nan.stl", binaryStl(facets));
+    facets[3][2].Z = -std::numeric_limits<float>::infinity();
+    tree->writeFile("inf.stl", asciiStl(facets));
+    const QStringList bad = {tree->path() + "nan.stl", tree->path() + "inf.stl"};
+    window->addRecentFile(bad[0]); // listed before such files were refused
+    window->addRecentFile(good);
+    const QStringList before = recent();
+    QMenu* recentMenu = findMenu(window.get(), "menuRecent");
+    ASSERT_NE(recentMenu, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways = {
+        {"Open", [this](const QString& path) { answers = QStringList{path}; trigger("actionOpen"); }},
+        {"Add", [this](const QString& path) { answers = QStringList{path}; trigger("actionAdd"); }},
+        {"Drop", [this](const QString& path) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             window->dropEvent(&drop);
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const QString& path : bad) {
+            SCOPED_TRACE(std::string(way.first) + " " + path.toStdString());
+            scene->clear();
+            scene->loadModel(good);
+            boxes.texts.clear();
+            way.second(path);
+            EXPECT_EQ(scene->modelCount(), way.first == std::string("Open") ? 0 : 1);
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_EQ(boxes.texts[0], QString("Could not read a mesh from %1.").arg(path));
+            EXPECT_EQ(recent(), before);
+        }
+    }
+    boxes.texts.clear();
+    QAction* nanEntry = recentMenu->actions().at(1);
+    ASSERT_EQ(nanEntry->data().toString(), bad[0]);
+    nanEntry->trigger();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], QString("Could not read a mesh from %1.").arg(bad[0]));
+    EXPECT_EQ(recent(), before);
 }
 
 TEST_F(CommandsTest, ExamplesAndRecentEntries)

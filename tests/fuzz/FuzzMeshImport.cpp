@@ -2,8 +2,10 @@
 // corners and the split into connected parts.
 #include "FuzzSupport.h"
 
+#include "zarth/Errors.h"
 #include "zarth/Mesh.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -11,6 +13,10 @@ namespace {
 void useMesh(const std::shared_ptr<LibZarth::Mesh>& mesh)
 {
     Fuzz::require(mesh != nullptr, "an import gives a mesh");
+    for (const LibZarth::Triangle& t : mesh->triangles()) {
+        for (const LibZarth::Vertex& v : t.vertices)
+            Fuzz::require(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z), "finite corners");
+    }
     const auto& parts = mesh->getConnectedMeshes();
     mesh->getConnectedMeshesManifoldness();
     mesh->isManifold();
@@ -39,7 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (data[0] & 2) {
         const QString path = Fuzz::privateFolder() + "mesh." + extension;
         Fuzz::writeFileOrDie(path, Fuzz::bytesOf(data + 1, size - 1));
-        useMesh(LibZarth::Mesh::fromFileName(path.toStdString(), "fuzz"));
+        std::shared_ptr<LibZarth::Mesh> mesh;
+        try {
+            mesh = LibZarth::Mesh::fromFileName(path.toStdString(), "fuzz");
+        } catch (const LibZarth::IOError& e) {
+            // A coordinate that is not a finite number; from memory the same gives an empty mesh.
+            Fuzz::require(e.type == LibZarth::IOError::kOpenForReadFailed, "a refused file is unreadable");
+            const std::vector<char> bytes(data + 1, data + size);
+            Fuzz::require(LibZarth::Mesh::fromMemory(bytes, "fuzz", extension)->triangles().empty(),
+                          "refused from a file, refused from memory");
+            return 0;
+        }
+        useMesh(mesh);
     } else {
         const std::vector<char> bytes(data + 1, data + size);
         useMesh(LibZarth::Mesh::fromMemory(bytes, "fuzz", extension));

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 
+#include <cmath>
+
 using namespace irr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -34,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const u32* indices = reinterpret_cast<const u32*>(b->getIndices());
     for (u32 i = 0; i < b->getIndexCount(); ++i)
         Fuzz::require(indices[i] < vertices, "indices inside the buffer");
+    const auto* v = static_cast<const video::S3DVertex*>(b->getVertices());
+    for (u32 i = 0; i < vertices; ++i)
+        Fuzz::require(std::isfinite(v[i].Pos.X) && std::isfinite(v[i].Pos.Y) && std::isfinite(v[i].Pos.Z),
+                      "finite corners");
     if (size >= 84 && !bytes.startsWith("solid")) {
         const u32 count = u32(data[80]) | u32(data[81]) << 8 | u32(data[82]) << 16 | u32(data[83]) << 24;
         Fuzz::require(84 + 50 * std::size_t(count) == size && vertices == 3 * count,

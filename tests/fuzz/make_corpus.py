@@ -168,6 +168,9 @@ def workspace_stl(root):
     # Damaged files that loaded as fragments, or as nothing, without a word.
     c.reproducer("declares-200344-holds-10.stl", binary_stl(strip(10), count=200344))
     c.reproducer("declares-1000000-holds-5.stl", binary_stl(strip(5), count=1000000))
+    # Corners that are no finite numbers, which loaded as broken triangles.
+    c.reproducer("nan-corner.stl", binary_stl(cube()[:3] + [((0, 0, 0), (1, float("nan"), 0), (0, 1, 0))]))
+    c.reproducer("infinite-corner-ascii.stl", ascii_stl(strip(2)).replace(b"vertex 1 0 0", b"vertex inf 0 0", 1))
 
 
 def generated(script):
@@ -185,9 +188,10 @@ def generated(script):
 
 
 # Fixtures of the bundle library's tests that reproduce its mended faults: a facet whose
-# corners lie one float apart (the mesh kernel aborted on its repeated corner), and a
-# small bundle of unreferenced entries that inflate to 4.5 GiB.
-ZARTH_REPRODUCERS = {"sliver.stl", "sliver.zarth", "zipbomb.zarth"}
+# corners lie one float apart (the mesh kernel aborted on its repeated corner), a small
+# bundle of unreferenced entries that inflate to 4.5 GiB, and corners that are no finite
+# numbers (imported as meshes).
+ZARTH_REPRODUCERS = {"sliver.stl", "sliver.zarth", "zipbomb.zarth", "nan_corner.stl", "inf_ascii.stl", "nan_entry.zarth"}
 
 
 def mesh_import(root):

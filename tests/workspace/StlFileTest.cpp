@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace irr;
 
 namespace {
@@ -42,6 +44,18 @@ TEST(StlMeshLoader, ReadsOrRejectsEachKindOfFile)
     truncatedAscii.replace("endloop", "endloop extra words");
     QByteArray badNumber = asciiStl(cube);
     badNumber.replace("vertex 0 0 0", "vertex 0 zero 0");
+    // Corners that are not finite numbers, and a normal that is not (it is never used).
+    auto withCorner = [&cube](float value) {
+        auto facets = cube;
+        facets[7][1].Y = value;
+        return facets;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    QByteArray infAscii = asciiStl(cube);
+    infAscii.replace("vertex 10 0 0", "vertex 10 -Infinity 0");
+    QByteArray nanNormal = binaryStl(cube);
+    for (int i = 0; i < 4; ++i)
+        nanNormal[84 + i] = "\x00\x00\xc0\x7f"[i];
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -64,6 +78,13 @@ TEST(StlMeshLoader, ReadsOrRejectsEachKindOfFile)
         {"empty.stl", QByteArray(), 0},
         {"malformed-ascii.stl", badNumber, 0},
         {"malformed-ascii-end.stl", truncatedAscii, 0},
+        {"nan-corner.stl", binaryStl(withCorner(nan)), 0},
+        {"inf-corner.stl", binaryStl(withCorner(-inf)), 0},
+        {"nan-corner-solid-header.stl", binaryStl(withCorner(nan), "solid but binary"), 0},
+        {"nan-corner-ascii.stl", asciiStl(withCorner(nan)), 0},
+        {"inf-corner-ascii.stl", infAscii, 0},
+        {"largest-finite.stl", binaryStl(withCorner(std::numeric_limits<float>::max())), 12},
+        {"nan-normal.stl", nanNormal, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -196,6 +196,10 @@ TEST(BundleFile, ContentFixtures) {
       {"crc_mismatch.zarth", {0}, {"plastic B"}, "Error reading zip entry; skipping"},
       {"hugesize.zarth", {0, 12}, {"plastic B", "plastic A"}, "Error reading zip entry; skipping"},
       {"longname.zarth", {12, 12}, {"plastic B", "plastic A"}, ""},
+      // A mesh entry with a NaN corner reads like one that is no STL.
+      {"nan_entry.zarth", {0, 12}, {"plastic B", "plastic A"}, ""},
+      // Never read as UTF-16 text.
+      {"bom_header.zarth", {12, 12}, {"plastic B", "plastic A"}, ""},
   };
   for (const auto& c : cases) {
     Zarth bundle;
@@ -211,6 +215,16 @@ TEST(BundleFile, ContentFixtures) {
       }
     }
   }
+}
+
+TEST(BundleFile, InstancesMayShareATransformation) {
+  Zarth bundle;
+  bundle.read(fixture("shared_xform.zarth"));
+  ASSERT_EQ(bundle.instances().size(), 2u);
+  for (const Instance& instance : bundle.instances()) {
+    EXPECT_EQ(instance.transform().translation, Eigen::Vector3f(5, 0, 0));
+  }
+  EXPECT_EQ(bundle.instances()[0].mesh(), bundle.instances()[1].mesh());
 }
 
 TEST(BundleFile, EntryNamesStayDistinctAndAgreeWithObjects) {

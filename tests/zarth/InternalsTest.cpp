@@ -135,6 +135,51 @@ TEST(HostileBundles, ReadCleanly) {
   EXPECT_TRUE(bytes.empty());
 }
 
+TEST(HostileBundles, EntriesInflateInPieces) {
+  const struct {
+    const char* file;
+    const char* entry;
+    bool complete;
+  } cases[] = {{"plate.zarth", "cube.stl", true},
+               {"dup_entry.zarth", "cube.stl", true},
+               {"crc_mismatch.zarth", "cube.stl", false},
+               {"corrupt_mesh.zarth", "junk.stl", true}};
+  for (const auto& c : cases) {
+    std::vector<char> whole;
+    testing::internal::CaptureStderr();
+    const bool read = ZipReader(fixture(c.file)).read(c.entry, whole);
+    const std::string readMessages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, c.complete) << c.file;
+
+    testing::internal::CaptureStderr();
+    ZipReader zip(fixture(c.file));
+    std::uint64_t size = 0;
+    ASSERT_TRUE(zip.openEntry(c.entry, size)) << c.file;
+    std::vector<char> pieces(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    for (std::size_t got = 1; got > 0 && done < pieces.size();) {
+      got = zip.readEntry(pieces.data() + done, std::min<std::size_t>(100, pieces.size() - done));
+      done += got;
+    }
+    EXPECT_EQ(zip.closeEntry(), c.complete) << c.file;
+    // The same messages as a whole read; a damaged entry gives nothing for its last piece.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), readMessages) << c.file;
+    if (c.complete) {
+      EXPECT_EQ(pieces, whole) << c.file;
+    } else {
+      EXPECT_LT(done, pieces.size()) << c.file;
+    }
+  }
+  // Unread rest: closing inflates and checks it.
+  ZipReader zip(fixture("plate.zarth"));
+  std::uint64_t size = 0;
+  ASSERT_TRUE(zip.openEntry("small.stl", size));
+  char head[10];
+  EXPECT_EQ(zip.readEntry(head, sizeof head), sizeof head);
+  EXPECT_TRUE(zip.closeEntry());
+  EXPECT_EQ(zip.readEntry(head, sizeof head), 0u);
+}
+
 TEST(HostileBundles, OnlyEntriesAskedForAreInflated) {
   // Three entries of 1.5 GiB of zeros that no instance refers to.
   ZipReader zip(fixture("zipbomb.zarth"), 64 * 1024);

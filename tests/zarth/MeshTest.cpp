@@ -67,6 +67,29 @@ TEST(MeshImport, EmptyInputsGiveEmptyMeshes) {
   EXPECT_EQ(fromNothing->name(), "");
 }
 
+TEST(MeshImport, CoordinatesThatAreNoFiniteNumberGiveNoMesh) {
+  for (const char* name : {"nan_corner.stl", "inf_corner.stl", "nan_solid_header.stl", "nan_degenerate.stl",
+                           "inf_ascii.stl", "nan_ascii.stl", "nan_vertex.obj"}) {
+    const std::string path = fixture(name);
+    try {
+      Mesh::fromFileName(path, "n");
+      ADD_FAILURE() << name << " imported";
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.type, IOError::kOpenForReadFailed) << name;
+      EXPECT_EQ(e.path, path);
+    }
+    const std::string bytes = ZarthTest::readFile(path);
+    const auto mesh = Mesh::fromMemory(std::vector<char>(bytes.begin(), bytes.end()), "n",
+                                       std::string(name).substr(std::string(name).size() - 3));
+    EXPECT_TRUE(mesh->triangles().empty()) << name;
+    EXPECT_TRUE(mesh->getConnectedMeshes().empty()) << name;
+    EXPECT_EQ(mesh->name(), "") << name;
+  }
+  const auto huge = Mesh::fromFileName(fixture("huge_finite.stl"), "huge");
+  EXPECT_EQ(huge->triangles().size(), 1u);
+  EXPECT_EQ(huge->aabb().max().x(), 3.4e38f);
+}
+
 TEST(MeshImport, SolidHeaderBinaryKeepsCallersNameAndFile) {
   const std::string before = ZarthTest::readFile(fixture("solid_header.stl"));
   const auto mesh = Mesh::fromFileName(fixture("solid_header.stl"), "caller");
@@ -122,6 +145,78 @@ TEST(MeshCache, DuplicateNamesAreNumberedAndReused) {
   a.reset();
   auto c = Mesh::fromFileName(fixture("twocubes.stl"), "part");
   EXPECT_EQ(c->name(), "part");
+}
+
+namespace {
+
+// A cached mesh of one triangle at x, named before it enters the cache, as the factories do.
+std::shared_ptr<Mesh> cachedTriangle(float x, const std::string& name) {
+  auto mesh = Mesh::emptyMesh("", false);
+  mesh->addTriangle(triangle({x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}));
+  mesh->setName(name);
+  return Mesh::moveToMeshCache(mesh);
+}
+
+}  // namespace
+
+TEST(MeshCache, DuplicateNumbersFollowTheLiveCachedMeshes) {
+  std::vector<std::shared_ptr<Mesh>> live;
+  for (int i = 0; i < 4; ++i) live.push_back(cachedTriangle(float(i), "p"));
+  EXPECT_EQ(live[3]->name(), "p (3)");
+  // The smallest number no live cached mesh of the name holds, not one past the highest.
+  live[1].reset();
+  live[2].reset();
+  EXPECT_EQ(cachedTriangle(10, "p")->name(), "p (1)");
+  auto again = cachedTriangle(11, "p");
+  EXPECT_EQ(again->name(), "p (1)");
+  auto next = cachedTriangle(12, "p");
+  EXPECT_EQ(next->name(), "p (2)");
+  // Names are compared byte for byte.
+  EXPECT_EQ(cachedTriangle(13, "P")->name(), "P");
+  EXPECT_EQ(cachedTriangle(14, "p ")->name(), "p ");
+  // A mesh outside the cache takes a number but holds none.
+  auto outside = Mesh::emptyMesh("p", false);
+  EXPECT_EQ(outside->name(), "p (4)");
+  EXPECT_EQ(cachedTriangle(15, "p")->name(), "p (4)");
+  // Renaming a cached mesh counts the mesh itself, with its number reset to 0.
+  live[0]->setName("p");
+  EXPECT_EQ(live[0]->name(), "p (4)");
+  live[0]->setName("q");
+  EXPECT_EQ(live[0]->name(), "q (1)");
+  EXPECT_EQ(cachedTriangle(16, "p")->name(), "p");
+  // Identical geometry keeps the cached mesh and its name.
+  auto same = cachedTriangle(3, "other");
+  EXPECT_EQ(same.get(), live[3].get());
+  EXPECT_EQ(same->name(), "p (3)");
+}
+
+TEST(MeshCache, AllDuplicateNumbersTakenGivesTheBaseName) {
+  std::vector<std::shared_ptr<Mesh>> live;
+  for (int i = 0; i < 65536; ++i) live.push_back(cachedTriangle(float(i), "full"));
+  EXPECT_EQ(live[65535]->name(), "full (65535)");
+  EXPECT_EQ(cachedTriangle(-1, "full")->name(), "full");
+  live[40000].reset();
+  EXPECT_EQ(cachedTriangle(-2, "full")->name(), "full (40000)");
+}
+
+TEST(MeshCache, ChangedGeometryIsFoundAgain) {
+  auto grown = cachedTriangle(0, "grown");
+  grown->addTriangle(triangle({5, 0, 0}, {6, 0, 0}, {5, 1, 0}));
+  auto twin = Mesh::emptyMesh("", false);
+  twin->addTriangle(triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  twin->addTriangle(triangle({5, 0, 0}, {6, 0, 0}, {5, 1, 0}));
+  EXPECT_EQ(Mesh::moveToMeshCache(twin).get(), grown.get());
+  // A cached mesh assigned another's triangles.
+  auto assigned = cachedTriangle(20, "assigned");
+  auto source = Mesh::emptyMesh("", false);
+  source->addTriangle(triangle({30, 0, 0}, {31, 0, 0}, {30, 1, 0}));
+  *assigned = *source;
+  EXPECT_EQ(Mesh::moveToMeshCache(std::make_shared<Mesh>(*source)).get(), assigned.get());
+  // -0 and 0 are equal corners.
+  auto negative = cachedTriangle(-0.f, "zero");
+  auto positive = Mesh::emptyMesh("", false);
+  positive->addTriangle(triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  EXPECT_EQ(Mesh::moveToMeshCache(positive).get(), negative.get());
 }
 
 TEST(MeshCache, ExpiredEntriesArePruned) {

@@ -230,6 +230,10 @@ def main():
     bad[1][2] = "0"
     simple(path("matrix_string.zarth"), manifest([("cube.stl", bad, "plastic B")]))
     simple(path("matrix_degenerate.zarth"), manifest([("cube.stl", [[0, 0, 0, 0]] * 3 + [[0, 0, 0, 1]], "plastic B")]))
+    # Two instances placed by one transformation.
+    doc = json.loads(manifest([("cube.stl", translation(5, 0, 0), "plastic B"), ("cube.stl", IDENTITY, "plastic A")]))
+    doc["instances"]["instance2"]["xform"] = "transform1"
+    simple(path("shared_xform.zarth"), json.dumps(doc))
     simple(path("no_construction.zarth"), manifest([("cube.stl", IDENTITY, None)]))
     simple(path("empty_construction.zarth"), manifest([("cube.stl", IDENTITY, "")]))
 
@@ -255,6 +259,15 @@ def main():
               zipfile.ZIP_STORED)
     patch_sizes(path("hugesize.zarth"), "huge.stl", 0x80000000)
 
+    # One mesh entry with a NaN corner, beside a cube.
+    nan_cube = CUBE[:84 + 12] + struct.pack("<f", float("nan")) + CUBE[84 + 16:]
+    nan_instances = [("nan.stl", IDENTITY, "plastic B"), ("cube.stl", translation(20, 0, 0), "plastic A")]
+    write_zip(path("nan_entry.zarth"),
+              [("cube.stl", CUBE), ("nan.stl", nan_cube), ("manifest.json", manifest(nan_instances))])
+    # Binary STL entries whose headers start with a UTF-16 byte order mark, either way round.
+    write_zip(path("bom_header.zarth"), [
+        ("le.stl", b"\xff\xfe" + CUBE[2:]), ("be.stl", b"\xfe\xff" + SMALL[2:]),
+        ("manifest.json", manifest([("le.stl", IDENTITY, "plastic B"), ("be.stl", IDENTITY, "plastic A")]))])
     # A facet whose corners the importer joins into a face with a repeated corner.
     simple(path("sliver.zarth"), manifest([("sliver.stl", IDENTITY, "plastic B")]), [("sliver.stl", sliver_stl())])
     # 4.7 MB on disk: one cube and three entries no instance refers to, 1.5 GiB of zeros each.

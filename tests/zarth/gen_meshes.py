@@ -158,6 +158,24 @@ def main():
     open(path("empty.stl"), "wb").close()
     write_binary(path("zero_facets.stl"), [])
     write_obj(path("cube.obj"), c)
+    # Coordinates that are not finite numbers: each file is no mesh.
+    nan, inf = float("nan"), float("inf")
+    write_binary(path("nan_corner.stl"), c[:5] + [((0, 0, 0), (10, nan, 0), (0, 10, 0))] + c[6:])
+    write_binary(path("inf_corner.stl"), c + [((0, 0, 0), (-inf, 0, 0), (0, 0, 10))])
+    write_binary(path("nan_solid_header.stl"), [((0, 0, 0), (10, 0, 0), (0, 0, nan))] + c, header=b"solid but binary")
+    # A degenerate facet (two equal corners), dropped on import, with a NaN corner.
+    write_binary(path("nan_degenerate.stl"), c + [((nan, 0, 0), (10, 10, 10), (10, 10, 10))])
+    with open(path("inf_ascii.stl"), "w") as f:
+        f.write("solid inf\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1e39 0 0\n"
+                "   vertex 0 1 0\n  endloop\n endfacet\nendsolid inf\n")
+    with open(path("nan_ascii.stl"), "w") as f:
+        f.write("solid nan\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+                "   vertex 0 NaN 0\n  endloop\n endfacet\nendsolid nan\n")
+    with open(path("nan_vertex.obj"), "w") as f:
+        f.write("v 0 0 0\nv 1 0 0\nv 0 nan 0\nf 1 2 3\n")
+    # The largest finite coordinates are numbers like any other.
+    big = 3.4e38
+    write_binary(path("huge_finite.stl"), [((-big, 0, 0), (big, 0, 0), (0, big, -big))])
     for n in (1000, 2000, 4000, 8000):
         write_binary(path("many_%d.stl" % n), many_cubes(n))
     if big:

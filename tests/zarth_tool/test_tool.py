@@ -347,6 +347,13 @@ class Malformed(ToolCase):
                 expected = [f for f, k in zip(expected, range(len(expected))) if k >= 12]
             self.assertEqual(parse_ascii_stl(self.read("o.stl"), self), expected, name)
 
+    def test_entry_with_nan_corner_reads_empty(self):
+        self.copy("nan_entry.zarth", "F.zarth")
+        self.expect(["--list-extruders", "F.zarth"], 0, b"left, right\n")
+        self.expect(["--extract-all", "A.stl", "--extract-left", "L.stl", "F.zarth"], 0)
+        self.assertEqual(self.read("L.stl"), SOLID_EMPTY)
+        self.assertEqual(parse_ascii_stl(self.read("A.stl"), self), bundle_facets(fixture("nan_entry.zarth"))[12:])
+
     def test_unreferenced_entries_are_not_inflated(self):
         # 4.7 MB holding, beside a cube, three entries of 1.5 GiB of zeros that no instance
         # refers to: inflating them would take more memory than the tool is given here.
@@ -355,6 +362,35 @@ class Malformed(ToolCase):
         self.expect(["--extract-all", "o.stl", "F.zarth"], 0, preexec=memory_limit)
         self.assertEqual(multiset(parse_ascii_stl(self.read("o.stl"), self)),
                          multiset(read_stl_file(fixture("cube.stl"))))
+
+    def peak_run(self, *args):
+        """(exit code, stdout, stderr, peak resident kilobytes) of one run; paths absolute."""
+        out, err = self.path("peak.out"), self.path("peak.err")
+        flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC
+        pid = os.posix_spawn(tooltest.CONFIG["tool"], [tooltest.CONFIG["tool"]] + [os.fsencode(a) for a in args],
+                             os.environ, file_actions=[(os.POSIX_SPAWN_OPEN, 1, out, flags, 0o644),
+                                                       (os.POSIX_SPAWN_OPEN, 2, err, flags, 0o644)])
+        _, status, usage = os.wait4(pid, 0)
+        return os.waitstatus_to_exitcode(status), self.read("peak.out"), self.read("peak.err"), usage.ru_maxrss
+
+    def test_entry_is_inflated_once(self):
+        # 256 KB on disk, one instance of an entry of 256 MiB of zeros (no STL), also behind a
+        # UTF-16 byte order mark: its bytes are held once, by the importer, and the instance
+        # has no triangles.
+        import gen_hostile
+        zeros = os.fsdecode(self.path("zeros.zarth"))
+        marked = os.fsdecode(self.path("marked.zarth"))
+        gen_hostile.zeros(zeros, 256)
+        gen_hostile.one_entry(marked, "marked.stl", b"\xff\xfe", bytes(1 << 20), 256)
+        limit_kb = (256 * 5 // 4 + 64) * 1024
+        for bundle in (zeros, marked):
+            code, out, err, peak = self.peak_run("--list-extruders", bundle)
+            self.assertEqual((code, out, err), (0, b"left\n", b""), bundle)
+            self.assertLess(peak, limit_kb, bundle)
+        code, out, err, peak = self.peak_run("--extract-all", self.path("o.stl"), zeros)
+        self.assertEqual((code, out, err), (0, b"", b""))
+        self.assertLess(peak, limit_kb)
+        self.assertEqual(self.read("o.stl"), SOLID_EMPTY)
 
     def test_tolerated_content(self):
         self.copy("cube.stl")
@@ -404,6 +440,13 @@ class Writes(ToolCase):
         kept = self.read("o2.zarth")
         self.expect(["-l", "missing.stl", "o2.zarth"], 7, b"", b"error reading STL missing.stl\n")
         self.assertEqual(self.read("o2.zarth"), kept)
+        # A coordinate that is not a finite number: the file is no mesh.
+        for name in ("nan_corner.stl", "inf_corner.stl", "nan_solid_header.stl", "nan_ascii.stl", "inf_ascii.stl"):
+            self.copy(name)
+            self.expect(["-l", "a.stl", "-r", name, "o2.zarth"], 7, b"", b"error reading STL %s\n" % name.encode())
+            self.assertEqual(self.read("o2.zarth"), kept)
+            self.expect(["-l", name, "o3.zarth"], 7, b"", b"error reading STL %s\n" % name.encode())
+            self.assertFalse(os.path.exists(self.path("o3.zarth")))
 
     def test_stl_open_failure_exit_8(self):
         self.copy("plate.zarth", "o.zarth")

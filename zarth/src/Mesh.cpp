@@ -5,17 +5,12 @@
 #include <limits>
 
 #include "MeshBuilder.h"
+#include "MeshCache.h"
 #include "MeshImport.h"
 
 namespace LibZarth {
 
 namespace {
-
-// Weak references in the order the meshes entered; expired ones are dropped on the walk.
-std::vector<std::weak_ptr<Mesh>>& meshCache() {
-  static std::vector<std::weak_ptr<Mesh>> cache;
-  return cache;
-}
 
 Eigen::AlignedBox3f emptyBox() {
   const float big = std::numeric_limits<float>::max();
@@ -26,8 +21,27 @@ Eigen::AlignedBox3f emptyBox() {
 
 Mesh::Mesh() : box_(emptyBox()) { muteOpenMesh(); }
 Mesh::Mesh(const Mesh& other) = default;
-Mesh& Mesh::operator=(const Mesh& other) = default;
-Mesh::~Mesh() = default;
+
+Mesh& Mesh::operator=(const Mesh& other) {
+  if (this == &other) return *this;
+  MeshCache& cache = MeshCache::instance();
+  const bool cached = cache.contains(this);
+  if (cached) cache.releaseNumber(baseName_, duplicateNumber_);
+  baseName_ = other.baseName_;
+  filePath_ = other.filePath_;
+  fileId_ = other.fileId_;
+  duplicateNumber_ = other.duplicateNumber_;
+  triangles_ = other.triangles_;
+  box_ = other.box_;
+  parts_ = other.parts_;
+  if (cached) {
+    cache.holdNumber(baseName_, duplicateNumber_);
+    cache.trianglesChanged(this);
+  }
+  return *this;
+}
+
+Mesh::~Mesh() { MeshCache::instance().remove(this, baseName_, duplicateNumber_); }
 
 std::shared_ptr<Mesh> Mesh::fromFileName(const std::string& path, const std::string& name) {
   std::shared_ptr<Mesh> mesh(new Mesh());
@@ -56,24 +70,15 @@ std::shared_ptr<Mesh> Mesh::emptyMesh(const std::string& name, bool useCache) {
 }
 
 std::shared_ptr<Mesh> Mesh::moveToMeshCache(std::shared_ptr<Mesh> mesh) {
-  auto& cache = meshCache();
-  std::size_t kept = 0;
-  std::shared_ptr<Mesh> found;
-  for (std::size_t i = 0; i < cache.size(); ++i) {
-    std::shared_ptr<Mesh> cached = cache[i].lock();
-    if (!cached) continue;
-    if (kept != i) cache[kept] = std::move(cache[i]);
-    ++kept;
-    if (!found && *cached == *mesh) found = cached;
-  }
-  cache.resize(kept);
-  if (found) return found;
-  cache.push_back(mesh);
+  MeshCache& cache = MeshCache::instance();
+  const std::size_t hash = cornerHash(*mesh);
+  if (std::shared_ptr<Mesh> found = cache.findEqual(*mesh, hash)) return found;
+  cache.add(mesh, hash, mesh->baseName_, mesh->duplicateNumber_);
   return mesh;
 }
 
 void Mesh::printMeshCacheInfo() {
-  std::fprintf(stderr, "Mesh cache:\n  Count: %zu\n", meshCache().size());
+  std::fprintf(stderr, "Mesh cache:\n  Count: %zu\n", MeshCache::instance().size());
 }
 
 std::string Mesh::name() const {
@@ -82,21 +87,21 @@ std::string Mesh::name() const {
 }
 
 void Mesh::setName(const std::string& name) {
+  // A cached mesh counts among the meshes of its new name, with the number 0.
+  MeshCache& cache = MeshCache::instance();
+  const bool cached = cache.contains(this);
+  if (cached) cache.releaseNumber(baseName_, duplicateNumber_);
   baseName_ = name;
   duplicateNumber_ = 0;
-  std::vector<bool> taken(65536, false);
-  for (const auto& entry : meshCache()) {
-    std::shared_ptr<Mesh> cached = entry.lock();
-    if (!cached || cached->baseName_ != name) continue;
-    if (cached->duplicateNumber_ >= 0 && cached->duplicateNumber_ < 65536) taken[cached->duplicateNumber_] = true;
+  if (!cached) {
+    duplicateNumber_ = cache.freeNumber(name);
+    return;
   }
-  for (int n = 0; n < 65536; ++n) {
-    if (!taken[n]) {
-      duplicateNumber_ = n;
-      return;
-    }
-  }
-  duplicateNumber_ = 0;
+  cache.holdNumber(name, 0);
+  const std::int32_t number = cache.freeNumber(name);
+  cache.releaseNumber(name, 0);
+  duplicateNumber_ = number;
+  cache.holdNumber(name, number);
 }
 
 std::string Mesh::filePath() const { return filePath_; }
@@ -104,7 +109,10 @@ void Mesh::setFilePath(const std::string& path) { filePath_ = path; }
 Lumora::FileID Mesh::fileId() const { return fileId_; }
 void Mesh::setFileId(Lumora::FileID id) { fileId_ = id; }
 const std::vector<Triangle>& Mesh::triangles() const { return triangles_; }
-void Mesh::addTriangle(const Triangle& triangle) { triangles_.push_back(triangle); }
+void Mesh::addTriangle(const Triangle& triangle) {
+  triangles_.push_back(triangle);
+  MeshCache::instance().trianglesChanged(this);
+}
 const Eigen::AlignedBox3f& Mesh::aabb() const { return box_; }
 
 void Mesh::updateAabb() {
@@ -286,6 +294,7 @@ void Mesh::readFromMeshes(const std::string& name) {
       triangles_.push_back(t);
     }
   }
+  MeshCache::instance().trianglesChanged(this);
   updateAabb();
   setName(name);
 }

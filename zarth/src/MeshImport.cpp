@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <OpenMesh/Core/System/omstream.hh>
 
 #include "MeshBuilder.h"
+#include "zarth/Errors.h"
 #include "zarth/Mesh.h"
 
 namespace LibZarth {
@@ -33,6 +35,49 @@ void muteOpenMesh() {
   ::omlog().disable();
 }
 
+namespace {
+
+bool allFinite(const aiScene& scene) {
+  for (unsigned int i = 0; i < scene.mNumMeshes; ++i) {
+    const aiMesh* mesh = scene.mMeshes[i];
+    if (!mesh || !mesh->mVertices) continue;
+    for (unsigned int k = 0; k < mesh->mNumVertices; ++k) {
+      const aiVector3D& v = mesh->mVertices[k];
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    }
+  }
+  return true;
+}
+
+enum class Scene { kRead, kUnreadable, kNotFinite };
+
+// Post-processes the scene the importer read without any step; a coordinate that is not a
+// finite number makes it no mesh, before any step could drop or join it.
+Scene postProcess(Assimp::Importer& importer, const aiScene* raw) {
+  if (!raw) return Scene::kUnreadable;
+  if (!allFinite(*raw)) {
+    importer.FreeScene();
+    return Scene::kNotFinite;
+  }
+  return importer.ApplyPostProcessing(importFlags()) ? Scene::kRead : Scene::kUnreadable;
+}
+
+// The importer frees the handler it holds when it is destroyed; this one belongs to the caller.
+class BorrowedIOHandler {
+ public:
+  BorrowedIOHandler(Assimp::Importer& importer, Assimp::IOSystem& io) : importer_(importer) {
+    importer_.SetIOHandler(&io);
+  }
+  ~BorrowedIOHandler() { importer_.SetIOHandler(nullptr); }
+  BorrowedIOHandler(const BorrowedIOHandler&) = delete;
+  BorrowedIOHandler& operator=(const BorrowedIOHandler&) = delete;
+
+ private:
+  Assimp::Importer& importer_;
+};
+
+}  // namespace
+
 bool Mesh::meshFromScene(const void* scenePointer) {
   const aiScene* scene = static_cast<const aiScene*>(scenePointer);
   if (!scene) return false;
@@ -45,7 +90,11 @@ bool Mesh::meshFromScene(const void* scenePointer) {
 void Mesh::readFromFileName(const std::string& path, const std::string& name) {
   Assimp::Importer importer;
   configureImporter(importer);
-  if (meshFromScene(importer.ReadFile(path, importFlags()))) {
+  const Scene read = postProcess(importer, importer.ReadFile(path, 0));
+  if (read == Scene::kNotFinite) throw IOError(IOError::kOpenForReadFailed, path);
+  if (read == Scene::kRead && meshFromScene(importer.GetScene())) {
+    // The parts hold the geometry now.
+    importer.FreeScene();
     readFromMeshes(name);
   } else {
     readBadBinarySTL(path);
@@ -58,9 +107,26 @@ void Mesh::readFromMemory(const std::vector<char>& bytes, const std::string& nam
   if (bytes.empty()) return;
   Assimp::Importer importer;
   configureImporter(importer);
-  if (meshFromScene(importer.ReadFileFromMemory(bytes.data(), bytes.size(), importFlags(), formatHint.c_str()))) {
+  const aiScene* raw = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, formatHint.c_str());
+  if (postProcess(importer, raw) == Scene::kRead && meshFromScene(importer.GetScene())) {
+    importer.FreeScene();
     readFromMeshes(name);
   }
+}
+
+std::shared_ptr<Mesh> Mesh::fromIOSystem(Assimp::IOSystem& io, const std::string& file, const std::string& name) {
+  std::shared_ptr<Mesh> mesh(new Mesh());
+  {
+    Assimp::Importer importer;
+    configureImporter(importer);
+    const BorrowedIOHandler borrowed(importer, io);
+    if (postProcess(importer, importer.ReadFile(file, 0)) == Scene::kRead &&
+        mesh->meshFromScene(importer.GetScene())) {
+      importer.FreeScene();
+      mesh->readFromMeshes(name);
+    }
+  }
+  return moveToMeshCache(mesh);
 }
 
 void Mesh::readBadBinarySTL(const std::string& path) {
@@ -84,7 +150,10 @@ void Mesh::readBadBinarySTL(const std::string& path) {
   buffer[4] = 'p';
   Assimp::Importer importer;
   configureImporter(importer);
-  if (meshFromScene(importer.ReadFileFromMemory(buffer.data(), buffer.size(), importFlags(), "stl"))) {
+  const Scene read = postProcess(importer, importer.ReadFileFromMemory(buffer.data(), buffer.size(), 0, "stl"));
+  if (read == Scene::kNotFinite) throw IOError(IOError::kOpenForReadFailed, path);
+  if (read == Scene::kRead && meshFromScene(importer.GetScene())) {
+    importer.FreeScene();
     readFromMeshes(path);
   }
 }

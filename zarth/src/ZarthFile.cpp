@@ -5,6 +5,7 @@
 #include "EntryNames.h"
 #include "StlWriting.h"
 #include "ZipEntries.h"
+#include "ZipEntryIOSystem.h"
 #include "zarth/Zarth.h"
 
 namespace LibZarth {
@@ -102,23 +103,43 @@ void Zarth::read(const std::string& path) {
   const Fabrikor::Version found = fromNamespace(root.get("namespace", "").asString());
   if (found > getCurrentZarthVersion()) throw VersionError(found);
 
+  // The text, and each instance's part of the document once it is read, are freed as the
+  // meshes come in: a bundle of many small meshes never holds all of both.
+  std::vector<char>().swap(manifest);
+  Json::Value& instances = root["instances"];
+  const std::vector<std::string> names = instances.getMemberNames();
+  std::map<std::string, std::size_t> xformUses;
+  for (const std::string& name : names) {
+    const Json::Value& v = instances[name];
+    if (v.isObject() && v["xform"].isString()) ++xformUses[v["xform"].asString()];
+  }
+
   // Built aside, so a failure leaves the bundle empty.
   InstanceList loaded;
   std::map<std::string, std::shared_ptr<Mesh>> meshesByObject;
-  const Json::Value& instances = root["instances"];
-  for (const std::string& name : instances.getMemberNames()) {
+  for (const std::string& name : names) {
     const Json::Value& v = instances[name];
     if (!v.isMember("object") || !v["object"].isString()) continue;
     const std::string object = v["object"].asString();
     std::shared_ptr<Mesh>& mesh = meshesByObject[object];
     if (!mesh) {
-      std::vector<char> bytes;
-      zip.read(object, bytes);
-      mesh = Mesh::fromMemory(bytes, object, "stl");
+      std::uint64_t size = 0;
+      if (zip.openEntry(object, size)) {
+        ZipEntryIOSystem entry(zip, size, "stl");
+        mesh = Mesh::fromIOSystem(entry, entry.fileName(), object);
+        if (!zip.closeEntry()) mesh.reset();
+      }
+      // As for empty bytes: an empty, unnamed mesh.
+      if (!mesh) mesh = Mesh::fromMemory({}, object, "stl");
     }
     const Transform transform = readInstanceTransform(root, v);
     const std::string construction = v.get("construction", "").asString();
     loaded.push_back(Instance(mesh, transform, Construction(construction)));
+    if (v["xform"].isString()) {
+      const std::string xform = v["xform"].asString();
+      if (--xformUses[xform] == 0) root["transformations"].removeMember(xform);
+    }
+    instances.removeMember(name);
   }
   instances_.swap(loaded);
 }

@@ -12,6 +12,10 @@
 #include "zarth/IndexedMesh.h"
 #include "zarth/Transform.h"
 
+namespace Assimp {
+class IOSystem;
+}  // namespace Assimp
+
 namespace Lumora {
 // Identifies a model on the model-sharing service; stored, never interpreted.
 typedef std::uint32_t FileID;
@@ -40,11 +44,13 @@ struct Triangle {
 class ZARTH_EXPORT Mesh {
  public:
   // Imports an STL or OBJ file; identical corner points are joined. An unreadable file gives
-  // a mesh without triangles. Throws MeshError(kInvalidVertexIndex) for a broken face.
+  // a mesh without triangles. Throws MeshError(kInvalidVertexIndex) for a broken face, and
+  // IOError(kOpenForReadFailed, path) when a coordinate is not a finite number.
   static std::shared_ptr<Mesh> fromFileName(const std::string& path, const std::string& name);
   static std::shared_ptr<Mesh> fromFileName(const std::string& path, const std::string& name,
                                             Lumora::FileID id);
-  // Imports bytes with an extension hint ("stl"); unreadable bytes give an empty, unnamed mesh.
+  // Imports bytes with an extension hint ("stl"); unreadable bytes, and bytes with a coordinate
+  // that is not a finite number, give an empty, unnamed mesh.
   static std::shared_ptr<Mesh> fromMemory(const std::vector<char>& bytes, const std::string& name,
                                           const std::string& formatHint);
   static std::shared_ptr<Mesh> emptyMesh(const std::string& name, bool useCache);
@@ -99,6 +105,12 @@ class ZARTH_EXPORT Mesh {
   void writeStlBinary(std::ostream* stream, const Transform* transform) const;
 
  private:
+  friend class Zarth;
+  // fromMemory of the file `file` as `io` opens it, so that the importer's buffer is the one
+  // copy of its bytes (the bundle reader inflates its entries this way).
+  static std::shared_ptr<Mesh> fromIOSystem(Assimp::IOSystem& io, const std::string& file,
+                                            const std::string& name);
+
   Mesh();
   void readFromFileName(const std::string& path, const std::string& name);
   void readFromMemory(const std::vector<char>& bytes, const std::string& name,
