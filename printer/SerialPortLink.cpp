@@ -149,9 +149,10 @@ bool SerialPortLink::writePacket(const QByteArray& frame)
 
 bool SerialPortLink::flushOutput()
 {
+    // Not flush(): it writes without waiting until the port takes bytes, and a full buffer
+    // then reads as a write error, which would end the connection.
     QElapsedTimer clock;
     clock.start();
-    flush();
     while (bytesToWrite() > 0 && clock.elapsed() < readTimeoutMs) {
         if (!waitForBytesWritten(static_cast<int>(qMax<qint64>(readTimeoutMs - clock.elapsed(), 1)))) {
             if (error() == QSerialPort::TimeoutError)

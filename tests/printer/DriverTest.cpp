@@ -9,6 +9,15 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <thread>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 // The 150 ms read time-out that the noise and trickle limits are measured against.
@@ -142,6 +151,90 @@ TEST(SerialPortLink, EveryFrameWrittenReachesAFloodingPeer)
         EXPECT_EQ(received.size(), sent.size());
         EXPECT_TRUE(received == sent);
     }
+}
+
+TEST(SerialPortLink, ASlowOrStalledPeerMakesFramesWaitNotAPortError)
+{
+    // A printer that reads slowly, or stops reading for a while, fills the line's buffer: a
+    // frame that does not fit waits for room and is not dropped, and the port never reads as
+    // failed (which would end the connection).
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw {};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    const QString name = QString::fromLatin1(ttyname(slave));
+    SerialPortEntry entry;
+    entry.portName = name;
+    SimHarness::listPorts({entry});
+    SerialPortLink link(name, 115200, "N", 8, 1);
+    ASSERT_TRUE(link.open(QSerialPortInfo(), name));
+    link.readTimeoutMs = 300;
+
+    std::atomic<bool> reading{true};
+    std::atomic<bool> done{false};
+    std::mutex receivedMutex;
+    QByteArray received;
+    std::thread printer([&] {
+        char chunk[256];
+        while (!done) {
+            if (!reading) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            pollfd p {master, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0)
+                continue;
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(receivedMutex);
+                received.append(chunk, static_cast<int>(n));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto portFine = [&] { return link.error() == QSerialPort::NoError || link.error() == QSerialPort::TimeoutError; };
+    QByteArray sent;
+    int i = 0;
+    const auto nextFrame = [&] { return QByteArray::number(i++).rightJustified(40, '.'); };
+    // Faster than the printer reads.
+    for (int n = 0; n < 3000; ++n) {
+        const QByteArray frame = nextFrame();
+        EXPECT_TRUE(link.writePacket(frame)) << "frame " << n;
+        sent += frame;
+        ASSERT_TRUE(portFine()) << "frame " << n << ": " << link.errorString().toStdString();
+    }
+    // The printer stops reading: a frame finds no room and waits.
+    reading = false;
+    bool waiting = false;
+    while (!waiting && i < 100000) {
+        const QByteArray frame = nextFrame();
+        waiting = !link.writePacket(frame);
+        sent += frame;
+        ASSERT_TRUE(portFine()) << link.errorString().toStdString();
+    }
+    EXPECT_TRUE(waiting) << "the line took everything";
+    // It reads again: the next frame goes out behind the waiting one.
+    reading = true;
+    const QByteArray last("last frame");
+    EXPECT_TRUE(link.writePacket(last));
+    sent += last;
+    EXPECT_TRUE(portFine()) << link.errorString().toStdString();
+    const bool all = waitFor([&] {
+        std::lock_guard<std::mutex> lock(receivedMutex);
+        return received.size() >= sent.size();
+    }, 10000);
+    done = true;
+    printer.join();
+    EXPECT_TRUE(all);
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    link.close();
+    ::close(master);
+    ::close(slave);
+    SimHarness::listPorts({});
 }
 
 class DriverOverSim : public ::testing::Test {

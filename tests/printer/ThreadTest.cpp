@@ -360,12 +360,19 @@ TEST_F(PrinterThread, AFloodingPrinterGetsEveryActionBeforeThePrintEnds)
         };
         ASSERT_TRUE(waitFor(queryAfterJob, 20000)) << "no temperature poll after the print";
         machine.reset();
+        EXPECT_EQ(count('t', ConnectionLost), 0) << "the connection was lost in the print";
+        EXPECT_EQ(count('t', TypeIdentified), 1);
         EXPECT_GT(harness.sim().counters().floodBytes, 0u);
         // Noise can eat a reply, so there a repeat of the action just sent is a resend; success
         // replies come for every frame, so there only a late reply explains one.
         const StreamVerdict v = judgeStream(harness.sim(), job, hostReadTimeoutMs, random);
         EXPECT_TRUE(v.inOrder) << "out of order after " << v.reached << " of " << job.size();
-        EXPECT_EQ(v.reached, job.size());
+        std::string refused;
+        for (const auto& frame : harness.sim().frames()) {
+            if (!frame.fault.empty() || !frame.crcOk)
+                refused += " frame " + std::to_string(frame.index) + " " + frame.fault + (frame.crcOk ? "" : " crc");
+        }
+        EXPECT_EQ(v.reached, job.size()) << "frames the printer refused:" << refused;
         EXPECT_EQ(v.unexplained, 0) << v.firstUnexplained;
         // Every action was on the line before the first poll of the Ready printer.
         const auto frames = harness.sim().frames();
