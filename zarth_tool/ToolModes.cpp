@@ -173,18 +173,19 @@ int extractMeshes(const std::string& input, const std::vector<std::string>& allP
 
 int addStlInstance(LibZarth::Zarth* bundle, const std::string& path, const LibZarth::Construction& construction)
 {
-    // Directories, devices and FIFOs would open (or block) but are no STL.
-    if (!isReadableRegularFile(path)) {
+    const auto unreadable = [&path] {
         std::fprintf(stderr, "error reading STL %s\n", path.c_str());
         return 7;
-    }
+    };
+    // Directories, devices and FIFOs would open (or block) but are no STL.
+    if (!isReadableRegularFile(path))
+        return unreadable();
     std::shared_ptr<LibZarth::Mesh> mesh;
     try {
         mesh = LibZarth::Mesh::fromFileName(path, path);
     } catch (const LibZarth::IOError&) {
         // A coordinate that is not a finite number: no mesh at all.
-        std::fprintf(stderr, "error reading STL %s\n", path.c_str());
-        return 7;
+        return unreadable();
     }
     const LibZarth::Instance instance(mesh, identityTransform(), construction);
     if (!hasTriangles(instance))

@@ -109,7 +109,6 @@ bool SimPrinter::start(std::string* error)
     started = Clock::now();
     lastByte = started;
     lastDrain = started;
-
     stopRequested = false;
     loopRunning = true;
     worker = std::thread([this] { loop(); });

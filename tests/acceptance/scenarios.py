@@ -164,9 +164,12 @@ def walk_job(d, job, resends):
 def check_all_sent_before_the_end(d):
     """Temperatures are polled only while no job runs: every action of the job must be on the line
     before the first poll that follows the job's first action."""
-    first_poll = wait_for("a temperature poll after the print", lambda: next(
-        (r for r in frame_records(d, 10) if action_records(d) and r["frame"] > action_records(d)[0]["frame"]),
-        None), 60)
+    def first_poll_after_the_job():
+        records = d.frames()
+        actions = [r for r in records if "action" in r]
+        polls = [r for r in records if "frame" in r and "action" not in r and r["cmd"] == 10]
+        return next((r for r in polls if actions and r["frame"] > actions[0]["frame"]), None)
+    first_poll = wait_for("a temperature poll after the print", first_poll_after_the_job, 60)
     late = [r for r in action_records(d) if r["frame"] > first_poll["frame"]]
     check(not late, "%d actions reached the printer after the print had ended" % len(late))
 

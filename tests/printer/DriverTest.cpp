@@ -28,13 +28,6 @@ PrinterTiming shortReads()
     return t;
 }
 
-psim::Fault fault(const std::string& spec)
-{
-    psim::Fault f;
-    EXPECT_TRUE(psim::parseFault(spec, f)) << spec;
-    return f;
-}
-
 } // namespace
 
 TEST(SerialPortLink, ParityAndStopBits)
@@ -107,8 +100,8 @@ TEST(SerialPortLink, LateReplyOfEarlierTransactionIsDropped)
     ASSERT_TRUE(driver.open(QSerialPortInfo(), harness.link()));
     driver.setReadTimeout(1000);
     // Frame 1's reply arrives again 30 ms later; frame 2 asks for the version.
-    harness.sim().addFault(fault("at:1:stale:30"));
-    harness.sim().addFault(fault("at:2:delay:60"));
+    harness.sim().addFault(simFault("at:1:stale:30"));
+    harness.sim().addFault(simFault("at:2:delay:60"));
     EXPECT_TRUE(driver.sendQuery(s3gFrame({0x02})).isSuccess());
     // Frame 2 goes out once the stale copy has been sent.
     const uint64_t oneReply = harness.sim().counters().bytesOut;
@@ -127,8 +120,7 @@ TEST(SerialPortLink, EveryFrameWrittenReachesAFloodingPeer)
         psim::SimConfig cfg;
         cfg.paced = true;
         cfg.byteMicros = 10;
-        cfg.faults.push_back(fault(spec));
-        SimHarness harness("Vorn", cfg);
+        SimHarness harness("Vorn", withFault(spec, cfg));
         SerialPortLink link(harness.link(), 115200, "N", 8, 1);
         ASSERT_TRUE(link.open(QSerialPortInfo(), harness.link()));
         link.readTimeoutMs = 1000;
@@ -302,9 +294,10 @@ TEST_F(DriverOverSim, ResendsByReplyStatus)
         for (bool query : {false, true}) {
             SimHarness harness;
             open(harness);
-            if (*c.spec)
-                harness.sim().addFault(fault(std::string(c.spec).find("reply:") == 0 ? std::string("at:1:") + c.spec
-                                                                                        : std::string("every:1:") + c.spec));
+            if (*c.spec) {
+                const std::string trigger = std::string(c.spec).find("reply:") == 0 ? "at:1:" : "every:1:";
+                harness.sim().addFault(simFault(trigger + c.spec));
+            }
             const QByteArray frame = query ? s3gFrame({0x02}) : s3gFrame({0x86, 0x01});
             const S3GReply reply = driver->transact(frame, 5, query);
             const size_t sends = static_cast<size_t>(query ? c.querySends : c.actionSends);
@@ -319,7 +312,7 @@ TEST_F(DriverOverSim, UnsupportedAnswerToCommand0BIsNotResent)
 {
     SimHarness harness;
     open(harness);
-    harness.sim().addFault(fault("at:1:reply:85x5"));
+    harness.sim().addFault(simFault("at:1:reply:85x5"));
     EXPECT_EQ(driver->sendQuery(s3gFrame({0x0B})).status(), ReplyStatus::Unsupported);
     EXPECT_EQ(harness.sim().frames().size(), 1u);
 }
@@ -328,7 +321,7 @@ TEST_F(DriverOverSim, NoiseCannotHoldTheThread)
 {
     SimHarness harness;
     open(harness, shortReads());
-    harness.sim().addFault(fault("every:1:noise:3000"));
+    harness.sim().addFault(simFault("every:1:noise:3000"));
     QElapsedTimer clock;
     clock.start();
     const ReplyStatus status = driver->sendAction(s3gFrame({0x86, 0x01})).status();
@@ -350,7 +343,7 @@ TEST_F(DriverOverSim, TricklingDeviceCannotHoldTheThread)
     // A byte every 20 ms never lets the 150 ms read time-out pass; the attempt ends at 300 ms,
     // long before the 800 ms of trickle. (A busy machine may space the bytes wider, and the
     // read time-out then ends the attempt sooner.)
-    harness.sim().addFault(fault("at:1:trickle:20:40"));
+    harness.sim().addFault(simFault("at:1:trickle:20:40"));
     QElapsedTimer clock;
     clock.start();
     const S3GReply reply = driver->sendQuery(s3gFrame({0x02}));
@@ -365,7 +358,7 @@ TEST_F(DriverOverSim, ReplyThatIsHereAtTheTimeLimitIsRead)
     driver->setReadTimeout(2000);
     // Bytes 800 ms apart keep every read within its time-out; the sixth comes with the whole
     // reply, after the attempt's 4000 ms limit. That reply is read, not thrown away.
-    harness.sim().addFault(fault("at:1:trickle:800:6"));
+    harness.sim().addFault(simFault("at:1:trickle:800:6"));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(driver->sendAction(s3gFrame({0x86, 0x01})).status(), ReplyStatus::Success);

@@ -155,6 +155,19 @@ PrinterTiming testPrinterTiming()
     return t;
 }
 
+psim::Fault simFault(const std::string& spec)
+{
+    psim::Fault f;
+    EXPECT_TRUE(psim::parseFault(spec, f)) << spec;
+    return f;
+}
+
+psim::SimConfig withFault(const std::string& spec, psim::SimConfig cfg)
+{
+    cfg.faults.push_back(simFault(spec));
+    return cfg;
+}
+
 std::vector<psim::Bytes> jobActions(const QByteArray& x3g)
 {
     std::vector<psim::Bytes> out;

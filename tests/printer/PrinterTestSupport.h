@@ -57,6 +57,11 @@ void quietPrinterIo();
 // read; short waits between handshake tries and while disconnected.
 PrinterTiming testPrinterTiming();
 
+// The fault that spec names; a bad spec fails the test.
+psim::Fault simFault(const std::string& spec);
+// cfg with the fault that spec names added.
+psim::SimConfig withFault(const std::string& spec, psim::SimConfig cfg = {});
+
 // The job's actions as a host sends them, in order (a 153 cut to its sent form).
 std::vector<psim::Bytes> jobActions(const QByteArray& x3g);
 

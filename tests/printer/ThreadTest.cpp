@@ -30,13 +30,16 @@ PrinterTiming testTiming()
     return t;
 }
 
-// A printer configuration with the fault that spec names.
-psim::SimConfig withFault(const std::string& spec, psim::SimConfig cfg = {})
+// The frame number of the first temperature poll after the first action; 0 when none came.
+long firstPollAfterActions(const std::vector<psim::FrameRecord>& frames)
 {
-    psim::Fault f;
-    EXPECT_TRUE(psim::parseFault(spec, f)) << spec;
-    cfg.faults.push_back(f);
-    return cfg;
+    bool actionSeen = false;
+    for (const auto& frame : frames) {
+        actionSeen |= frame.cmd >= 0x80;
+        if (actionSeen && frame.cmd == 0x0A)
+            return frame.index;
+    }
+    return 0;
 }
 
 // The first count whole commands of a job.
@@ -348,17 +351,8 @@ TEST_F(PrinterThread, AFloodingPrinterGetsEveryActionBeforeThePrintEnds)
         harness.sim().clearLogs();
         machine->printFile(writeJob("cube.x3g", cubeX3g));
         ASSERT_TRUE(waitEvent('p', PrintEnded, 1, 120000));
-        const auto queryAfterJob = [&] {
-            const auto frames = harness.sim().frames();
-            bool actionSeen = false;
-            for (const auto& frame : frames) {
-                actionSeen |= frame.cmd >= 0x80;
-                if (actionSeen && frame.cmd == 0x0A)
-                    return true;
-            }
-            return false;
-        };
-        ASSERT_TRUE(waitFor(queryAfterJob, 20000)) << "no temperature poll after the print";
+        ASSERT_TRUE(waitFor([&] { return firstPollAfterActions(harness.sim().frames()) > 0; }, 20000))
+            << "no temperature poll after the print";
         machine.reset();
         EXPECT_EQ(count('t', ConnectionLost), 0) << "the connection was lost in the print";
         EXPECT_EQ(count('t', TypeIdentified), 1);
@@ -367,24 +361,21 @@ TEST_F(PrinterThread, AFloodingPrinterGetsEveryActionBeforeThePrintEnds)
         // replies come for every frame, so there only a late reply explains one.
         const StreamVerdict v = judgeStream(harness.sim(), job, hostReadTimeoutMs, random);
         EXPECT_TRUE(v.inOrder) << "out of order after " << v.reached << " of " << job.size();
+        const auto frames = harness.sim().frames();
         std::string refused;
-        for (const auto& frame : harness.sim().frames()) {
+        for (const auto& frame : frames) {
             if (!frame.fault.empty() || !frame.crcOk)
                 refused += " frame " + std::to_string(frame.index) + " " + frame.fault + (frame.crcOk ? "" : " crc");
         }
         EXPECT_EQ(v.reached, job.size()) << "frames the printer refused:" << refused;
         EXPECT_EQ(v.unexplained, 0) << v.firstUnexplained;
         // Every action was on the line before the first poll of the Ready printer.
-        const auto frames = harness.sim().frames();
         long lastAction = 0;
-        long firstQueryAfterActions = 0;
         for (const auto& frame : frames) {
             if (frame.cmd >= 0x80)
                 lastAction = frame.index;
-            else if (frame.cmd == 0x0A && lastAction > 0 && firstQueryAfterActions == 0)
-                firstQueryAfterActions = frame.index;
         }
-        EXPECT_GT(firstQueryAfterActions, lastAction) << "an action came after the print had ended";
+        EXPECT_GT(firstPollAfterActions(frames), lastAction) << "an action came after the print had ended";
         std::cout << spec << ": " << job.size() << " actions, " << frames.size() << " frames, " << v.repeats
                   << " repeats, " << harness.sim().counters().floodBytes << " flood bytes" << std::endl;
     }
