@@ -71,17 +71,6 @@ bool parseIni(const QIODevice& device, QSettings::SettingsMap& map)
     return ok;
 }
 
-bool readConf(QIODevice& device, QSettings::SettingsMap& map)
-{
-    const bool ok = parseIni(device, map);
-    QMutexLocker lock(&stateMutex);
-    if (ok)
-        unreadFiles.remove(fileNameOf(device));
-    else
-        unreadFiles.insert(fileNameOf(device));
-    return ok;
-}
-
 // The map as Qt's INI writer puts it. Its file may have been cut short unreported (the
 // fault this store avoids), so the text must end its last line and give back every key.
 bool iniText(const QSettings::SettingsMap& map, QByteArray& text)
@@ -113,29 +102,6 @@ bool iniText(const QSettings::SettingsMap& map, QByteArray& text)
     return ok;
 }
 
-// Returning false keeps Qt from putting the new file in place: the old one stays.
-bool writeConf(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    {
-        QMutexLocker lock(&stateMutex);
-        if (unreadFiles.contains(fileNameOf(device))) {
-            lastWriteError = QStringLiteral("it could not be read, so it is not written over");
-            return false;
-        }
-    }
-    QByteArray text;
-    if (!iniText(map, text))
-        return failWrite(QStringLiteral("the settings text could not be made in the private temporary folder"));
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    // Qt writes through a buffer whose last part fails unreported in its commit; flushing
-    // here makes every byte's failure ours to report.
-    if (device.write(text) != text.size() || (file && !file->flush()))
-        return failWrite(device.errorString());
-    if (file && ::fsync(file->handle()) != 0 && errno != EINVAL)
-        return failWrite(qt_error_string(errno));
-    return true;
-}
-
 QString whyNotStored(const QString& path)
 {
     const QFileInfo info(path);
@@ -158,9 +124,42 @@ QString whyNotStored(const QString& path)
 
 namespace SettingsStore {
 
+bool readIni(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const bool ok = parseIni(device, map);
+    QMutexLocker lock(&stateMutex);
+    if (ok)
+        unreadFiles.remove(fileNameOf(device));
+    else
+        unreadFiles.insert(fileNameOf(device));
+    return ok;
+}
+
+bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    {
+        QMutexLocker lock(&stateMutex);
+        if (unreadFiles.contains(fileNameOf(device))) {
+            lastWriteError = QStringLiteral("it could not be read, so it is not written over");
+            return false;
+        }
+    }
+    QByteArray text;
+    if (!iniText(map, text))
+        return failWrite(QStringLiteral("the settings text could not be made in the private temporary folder"));
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    // Qt writes through a buffer whose last part fails unreported in its commit; flushing
+    // here makes every byte's failure ours to report.
+    if (device.write(text) != text.size() || (file && !file->flush()))
+        return failWrite(device.errorString());
+    if (file && ::fsync(file->handle()) != 0 && errno != EINVAL)
+        return failWrite(qt_error_string(errno));
+    return true;
+}
+
 void install()
 {
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), readConf, writeConf);
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), readIni, writeIni);
     QSettings::setDefaultFormat(format);
 }
 

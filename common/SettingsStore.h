@@ -15,4 +15,11 @@ void install();
 // could not be stored. The program goes on with the values it holds.
 bool sync(QSettings& settings);
 
+// The format's two functions. readIni parses an open file with Qt's INI reader; false
+// when it cannot (the file's keys are then unknown and writeIni refuses to write over
+// it). writeIni puts the keys as Qt's INI writer does and hands every byte to the disk;
+// false when any failed, which keeps Qt from replacing the old file.
+bool readIni(QIODevice& device, QSettings::SettingsMap& map);
+bool writeIni(QIODevice& device, const QSettings::SettingsMap& map);
+
 } // namespace SettingsStore
