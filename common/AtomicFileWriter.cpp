@@ -95,8 +95,9 @@ bool AtomicFileWriter::commit()
     if (fd < 0)
         return fail(reason.isEmpty() ? QStringLiteral("not open") : reason);
     // The data first: a rename that reaches the disk before the data would leave an
-    // empty or short file after a crash.
-    if (::fsync(fd) != 0)
+    // empty or short file after a crash. A file system without syncing (EINVAL) still
+    // took every byte.
+    if (::fsync(fd) != 0 && errno != EINVAL)
         return failWithErrno(errno);
     const int closing = fd;
     fd = -1;

@@ -88,7 +88,8 @@ bool AtomicFile::commit() {
   // would otherwise leave an empty or short file in the target's place.
   const int fd = open(writePath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
+  // A file system without syncing (EINVAL) still holds what was written.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
   if (close(fd) != 0 || !synced) return false;
   if (rename(writePath_.c_str(), target_.c_str()) != 0) return false;
   committed_ = true;
