@@ -6,6 +6,7 @@
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
 #include "PrintProgressPanel.h"
+#include "SettingsStore.h"
 #include "SlicerRegistry.h"
 #include "workspace/qirrlichtwidget.h"
 
@@ -268,7 +269,9 @@ void MainWindow::OnSlicerSelected(QAction* selectedSlicer)
     const QString name = selectedSlicer->text().toLower();
     SlicerRegistry* slicers = SlicerRegistry::instance();
     slicers->setCurrentName(name);
-    QSettings().setValue("slicer", name);
+    QSettings settings;
+    settings.setValue("slicer", name);
+    SettingsStore::sync(settings);
     const bool ownSlicer = slicers->currentName() == ownSlicerName;
     MachineConfig* machine = MachineConfigRegistry::instance()->current();
     ui->actionObject->setEnabled(machine && machine->isDual() && ownSlicer);
@@ -291,6 +294,7 @@ void MainWindow::addRecentFile(const QString& path)
     while (files.size() > maxRecentFiles)
         files.removeLast();
     settings.setValue("recentFileList", files);
+    SettingsStore::sync(settings);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<MainWindow*>(widget))
             window->updateRecentFileActions();

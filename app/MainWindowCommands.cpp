@@ -7,6 +7,7 @@
 #include "CameraViewMode.h"
 #include "FileNameRequest.h"
 #include "Folders.h"
+#include "SettingsStore.h"
 #include "WorkspaceMode.h"
 #include "WorkspaceScene.h"
 #include "workspace/qirrlichtwidget.h"
@@ -46,6 +47,7 @@ void MainWindow::addMeshFromDialog()
     if (path.isEmpty())
         return;
     settings.setValue("lastOpenDir", path.left(path.lastIndexOf('/')));
+    SettingsStore::sync(settings);
     loadMeshFile(path);
 }
 
@@ -106,8 +108,11 @@ void MainWindow::on_actionSave_triggered()
     const QString path = askSaveFileName(this, tr("Save Mesh file"), ".", tr("Mesh Files(*.stl)"));
     if (path.isEmpty())
         return;
-    if (!scene->saveSelectionAsStl(path))
-        QMessageBox::warning(this, tr("Save Mesh file"), tr("Could not save the models to %1.").arg(path));
+    QString error;
+    if (!scene->saveSelectionAsStl(path, &error))
+        QMessageBox::warning(this, tr("Save Mesh file"),
+                             error.isEmpty() ? tr("Could not save the models to %1.").arg(path)
+                                             : tr("Could not save the models to %1: %2").arg(path, error));
 }
 
 void MainWindow::on_actionDuplicate_triggered()

@@ -1,5 +1,6 @@
 #include "Folders.h"
 #include "MainWindow.h"
+#include "SettingsStore.h"
 #include "X11Support.h"
 #include "serialports.h"
 #include "startup.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Before the first QSettings, which takes the default format when it is made.
+    SettingsStore::install();
     QApplication app(argc, argv);
     // QApplication takes LC_NUMERIC from the environment; every number we print or
     // parse with the C library is in the C locale.

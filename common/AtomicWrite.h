@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes bytes to path through a temporary file renamed over it, never directly.
-// On failure returns false, sets error and leaves the old file as it was.
+// Writes bytes to path through an AtomicFileWriter: a new file beside it, synced and
+// renamed over it, never the file itself. On failure returns false, sets error
+// ("path: reason") and leaves the old file as it was.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);

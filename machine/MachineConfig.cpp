@@ -1,11 +1,13 @@
 #include "MachineConfig.h"
 
+#include "AtomicFileWriter.h"
 #include "Folders.h"
 #include "JsonRead.h"
 #include "NumberFormat.h"
 #include "PrettyJsonWriter.h"
 #include "SlicingSettings.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -222,26 +224,26 @@ QString MachineConfig::writeGpxIni() const
     return target;
 }
 
-bool MachineConfig::saveJson()
+bool MachineConfig::saveJson(QString* error)
 {
+    auto fail = [error](const QString& why) {
+        qWarning().noquote() << "machine profile not saved:" << why;
+        if (error)
+            *error = why;
+        return false;
+    };
     const QString factoryCopy = profileFilePath + ".factorySet";
     // A profile that could not be read holds no values: writing them would replace
     // the file by an empty document.
-    if (!document.IsObject()) {
-        qWarning().noquote() << "machine profile not saved, it could not be read:" << profileFilePath;
-        return false;
-    }
+    if (!document.IsObject())
+        return fail(QCoreApplication::translate("MachineConfig", "%1: it could not be read").arg(profileFilePath));
     // The profile as installed is kept once, as a copy: the profile itself is only
     // ever replaced by a complete new file.
-    if (!QFileInfo::exists(factoryCopy) && !QFile::copy(profileFilePath, factoryCopy)) {
-        qWarning().noquote() << "factory copy not made, profile left alone:" << factoryCopy;
-        return false;
-    }
-    QString error;
-    if (!writePrettyJsonFile(profileFilePath, document, &error)) {
-        qWarning().noquote() << "machine profile not saved:" << error;
-        return false;
-    }
+    QString why;
+    if (!QFileInfo::exists(factoryCopy) && !copyFileAtomically(profileFilePath, factoryCopy, &why))
+        return fail(why);
+    if (!writePrettyJsonFile(profileFilePath, document, &why))
+        return fail(why);
     return true;
 }
 

@@ -58,8 +58,9 @@ public:
 
     // Keeps the profile as installed in profilePath() + ".factorySet" (first save only),
     // then writes the document atomically over the profile. False, with the profile
-    // untouched, when the profile could not be read or either step fails.
-    bool saveJson();
+    // untouched and error set ("path: reason"), when the profile could not be read or
+    // either step fails.
+    bool saveJson(QString* error = nullptr);
     // Renames the factory copy over the profile and re-reads the document. True, with
     // nothing changed, when there is no factory copy.
     bool factoryReset();

@@ -48,12 +48,13 @@ void CalibratePrintSizeDialog::on_buttonBox_accepted()
     machine->setStepsPerMmX(oldX * cubeEdgeMm / measuredX);
     machine->setStepsPerMmY(oldY * cubeEdgeMm / measuredY);
     machine->setStepsPerMmZ(oldZ * cubeEdgeMm / measuredZ);
-    if (!machine->saveJson()) {
+    QString error;
+    if (!machine->saveJson(&error)) {
         // Prints must keep matching the file on disk.
         machine->setStepsPerMmX(oldX);
         machine->setStepsPerMmY(oldY);
         machine->setStepsPerMmZ(oldZ);
-        warn(parentWidget() ? parentWidget() : this, tr("The calibration could not be saved: %1").arg(machine->profilePath()));
+        warn(parentWidget() ? parentWidget() : this, tr("The calibration could not be saved: %1").arg(error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "CreateProfileDialog.h"
 #include "ui_CreateProfileDialog.h"
 
+#include "AtomicFileWriter.h"
 #include "Folders.h"
 #include "SlicerProfile.h"
 
@@ -68,7 +69,8 @@ void CreateProfileDialog::on_pushButton_create_clicked()
     const QString name = ui->lineEdit_Name->text().trimmed();
     if (!isValidCustomProfileName(name)) {
         critical(tr("\"%1\" cannot be used as a profile name.").arg(name.toHtmlEscaped()),
-                 tr("Use one folder name without \"/\" or \"\\\", other than Low, Standard or High."));
+                 tr("Use one folder name without \"/\" or \"\\\", not beginning with \".\", other than Low, "
+                    "Standard or High."));
         return;
     }
     const QString root = profilesDirPath();
@@ -93,9 +95,9 @@ void CreateProfileDialog::on_pushButton_create_clicked()
         return;
     }
     const QString target = folder + "/vuviduvuri.config";
-    QFile source(templatePath);
-    if (!source.copy(target)) {
-        fail(tr("The template %1 could not be copied: %2").arg(templatePath, source.errorString()), true);
+    QString error;
+    if (!copyFileAtomically(templatePath, target, &error)) {
+        fail(tr("The template %1 could not be copied: %2").arg(templatePath, error), true);
         return;
     }
     if (!sameBytes(templatePath, target)) {

@@ -1,5 +1,6 @@
 #include "GCodeWriter.h"
 
+#include "AtomicFileWriter.h"
 #include "GCodeLineParts.h"
 #include "GCodeLineReader.h"
 #include "NumberFormat.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 using namespace GCodeLineParts;
@@ -76,9 +76,8 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     GCodeLineReader reader(gcodePath, blockSize);
     if (!reader.isOpen())
         return fail(QCoreApplication::translate("GCodeWriter", "cannot read the slicer's G-code %1").arg(gcodePath));
-    QSaveFile file(target);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFileWriter file(target);
+    if (!file.open())
         return fail(QStringLiteral("%1: %2").arg(target, file.errorString()));
 
     pauseIndex = 0;
@@ -88,7 +87,7 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     out.reserve(static_cast<int>(std::min<qint64>(kFlushSize, QFileInfo(gcodePath).size())) + 4096);
     bool writeOk = true;
     auto flush = [&] {
-        if (file.write(out) != out.size())
+        if (!file.write(out))
             writeOk = false;
         out.clear();
     };
@@ -123,7 +122,7 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
             flush();
     }
     if (reader.failed() || tooLong) {
-        file.cancelWriting();
+        file.cancel();
         return fail(tooLong
                         ? QCoreApplication::translate("GCodeWriter", "a line of %1 is longer than 1 GiB").arg(gcodePath)
                         : QCoreApplication::translate("GCodeWriter", "read error in %1").arg(gcodePath));
@@ -132,10 +131,7 @@ bool GCodeWriter::writeGCodeFile(const QString& target, QString* error)
     for (const QString& l : endLines)
         out += l.toLocal8Bit() + '\n';
     flush();
-    if (!writeOk || !file.commit()) {
-        const QString message = QStringLiteral("%1: %2").arg(target, file.errorString());
-        file.cancelWriting();
-        return fail(message);
-    }
+    if (!writeOk || !file.commit())
+        return fail(QStringLiteral("%1: %2").arg(target, file.errorString()));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "GenerateGCodeFileDialogWithSlice3r.h"
 
+#include "AtomicFileWriter.h"
 #include "Folders.h"
 #include "GCodePrintTimeEstimater.h"
 #include "NumberFormat.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSaveFile>
 
 GenerateGCodeFileDialogWithSlice3r::GenerateGCodeFileDialogWithSlice3r(QWidget* parent, WorkspaceScene* plate,
                                                                        bool connected)
@@ -131,25 +131,7 @@ bool GenerateGCodeFileDialogWithSlice3r::exportTo(const QString& path)
         if (x3gConverter.convert(QStringList{gcodePath, path}, nullptr).isEmpty())
             error = x3gConverter.lastError();
     } else {
-        QFile source(gcodePath);
-        QSaveFile target(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            error = source.errorString();
-        } else if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            error = target.errorString();
-        } else {
-            while (error.isEmpty() && !source.atEnd()) {
-                const QByteArray chunk = source.read(1 << 16);
-                if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-                    error = source.errorString();
-                else if (target.write(chunk) != chunk.size())
-                    error = target.errorString();
-            }
-            if (error.isEmpty() && !target.commit())
-                error = target.errorString();
-            if (!error.isEmpty())
-                target.cancelWriting();
-        }
+        copyFileAtomically(gcodePath, path, &error);
     }
     if (error.isEmpty())
         return true;

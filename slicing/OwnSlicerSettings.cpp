@@ -6,6 +6,7 @@
 #include "MachineConfigRegistry.h"
 #include "PrettyJsonWriter.h"
 #include "PrivateTemp.h"
+#include "SettingsStore.h"
 #include "SlicerProfile.h"
 
 #include <QCoreApplication>
@@ -173,7 +174,7 @@ void OwnSlicerSettings::saveSettings()
     s.setValue("numberOfShells", c.numberOfShells);
     s.setValue("autoLevel", c.autoLevel);
     s.setValue("userConfigFile", customProfileName);
-    s.sync();
+    SettingsStore::sync(s);
 }
 
 bool OwnSlicerSettings::loadBaseProfile(QString* error)

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -195,17 +194,8 @@ bool Slice3rConfig::setUserValue(const QString& key, const QVariant& value)
 
 bool Slice3rConfig::save()
 {
-    QSaveFile file(userPath);
     const QByteArray bytes = userText.bytes();
-    // Unbuffered, so a short write (a full disk, a size limit) shows in write().
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    if (!ok) {
-        error = file.errorString();
-        file.cancelWriting();
+    if (!writeFileAtomically(userPath, bytes, &error)) {
         userLoaded = userText.load(userPath);
         return false;
     }

@@ -44,7 +44,8 @@ QString formatPauseHeights(const QList<double>& heights)
 
 bool isValidCustomProfileName(const QString& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    // A leading dot hides the folder from the profile list.
+    if (name.isEmpty() || name.startsWith('.'))
         return false;
     if (name.contains('/') || name.contains('\\'))
         return false;

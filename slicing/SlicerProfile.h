@@ -20,8 +20,9 @@ QList<double> parsePauseHeights(const QString& text);
 QString formatPauseHeights(const QList<double>& heights);
 
 // A stored custom profile name is used only when it names one folder below the
-// profiles folder: not empty, not "." or "..", no "/" or "\", and not one of the
-// resolution names "Low", "Standard" or "High".
+// profiles folder that the profile list shows: not empty, not beginning with "." (so
+// neither "." nor ".."), no "/" or "\", and not one of the resolution names "Low",
+// "Standard" or "High".
 bool isValidCustomProfileName(const QString& name);
 
 // The file names of the base profiles and of a custom profile's file.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace irr;
 
@@ -249,16 +250,22 @@ scene::SAnimatedMesh* read(QIODevice& in, QString* error)
 
 scene::SAnimatedMesh* readFile(const QString& path, QString* error)
 {
+    // Before any open: opening a named pipe waits for a writer, a device may never end.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return nullptr;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return nullptr;
     }
-    // A directory opens on Linux but has no data.
     if (file.size() <= 0) {
         if (error)
-            *error = QStringLiteral("empty or not a file");
+            *error = QStringLiteral("empty");
         return nullptr;
     }
     return read(file, error);

@@ -16,7 +16,8 @@
 // corner coordinate that is not a finite number is unreadable.
 namespace StlMeshLoader {
 
-// The mesh of the file (the caller drops it), or null with error set.
+// The mesh of the file (the caller drops it), or null with error set. Only a regular
+// file (or a link to one) is opened: a pipe, device or socket is refused at once.
 irr::scene::SAnimatedMesh* readFile(const QString& path, QString* error = nullptr);
 irr::scene::SAnimatedMesh* read(QIODevice& in, QString* error = nullptr);
 

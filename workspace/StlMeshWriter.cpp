@@ -1,9 +1,9 @@
 #include "StlMeshWriter.h"
 
+#include "AtomicFileWriter.h"
 #include "MeshTools.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -38,8 +38,8 @@ bool writeBinaryStl(const scene::IMesh* mesh, const QString& path, QString* erro
     };
     if (!mesh || mesh->getMeshBufferCount() == 0)
         return fail(QStringLiteral("no mesh"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFileWriter file(path);
+    if (!file.open())
         return fail(file.errorString());
 
     QByteArray header(80, ' ');
@@ -48,14 +48,14 @@ bool writeBinaryStl(const scene::IMesh* mesh, const QString& path, QString* erro
     char count[4];
     qToLittleEndian(quint32(MeshTools::triangleCount(mesh)), count);
     header.append(count, 4);
-    if (file.write(header) != header.size())
+    if (!file.write(header))
         return fail(file.errorString());
 
     constexpr int kFacetsPerChunk = 20000;
     QByteArray chunk;
     chunk.reserve(50 * kFacetsPerChunk);
     auto flush = [&file, &chunk]() {
-        const bool ok = file.write(chunk) == chunk.size();
+        const bool ok = file.write(chunk);
         chunk.clear();
         return ok;
     };

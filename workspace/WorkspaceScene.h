@@ -94,9 +94,10 @@ public:
     // Queries and file output. STL files are binary, mirrored back to the file frame.
     int extruderUsage() const;
     QString outputBaseName() const;
-    bool writeStl(irr::scene::IMesh* mesh, const QString& path);
-    bool saveAllAsStl(const QString& path);
-    bool saveSelectionAsStl(const QString& path);
+    // On failure error is set to why, when there is a reason beyond "no models".
+    bool writeStl(irr::scene::IMesh* mesh, const QString& path, QString* error = nullptr);
+    bool saveAllAsStl(const QString& path, QString* error = nullptr);
+    bool saveSelectionAsStl(const QString& path, QString* error = nullptr);
     QString selectedTempStl();
     QStringList leftExtruderStls();
     QStringList rightExtruderStls();

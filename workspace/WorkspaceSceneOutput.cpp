@@ -202,11 +202,13 @@ QString WorkspaceScene::outputBaseName() const
     return QStringLiteral("MultiMesh");
 }
 
-bool WorkspaceScene::writeStl(scene::IMesh* mesh, const QString& path)
+bool WorkspaceScene::writeStl(scene::IMesh* mesh, const QString& path, QString* error)
 {
-    QString error;
-    if (!writeBinaryStl(mesh, path, &error)) {
-        qDebug().noquote() << "writeStl:" << path << "-" << error;
+    QString why;
+    if (!writeBinaryStl(mesh, path, &why)) {
+        qDebug().noquote() << "writeStl:" << path << "-" << why;
+        if (error)
+            *error = why;
         return false;
     }
     return true;
@@ -230,22 +232,22 @@ scene::IMesh* WorkspaceScene::mergedExport(bool selectionOnly)
     return merged;
 }
 
-bool WorkspaceScene::saveAllAsStl(const QString& path)
+bool WorkspaceScene::saveAllAsStl(const QString& path, QString* error)
 {
     if (models.empty())
         return false;
     scene::IMesh* merged = mergedExport(false);
-    const bool ok = writeStl(merged, path);
+    const bool ok = writeStl(merged, path, error);
     merged->drop();
     return ok;
 }
 
-bool WorkspaceScene::saveSelectionAsStl(const QString& path)
+bool WorkspaceScene::saveSelectionAsStl(const QString& path, QString* error)
 {
     if (models.empty())
         return false;
     scene::IMesh* merged = mergedExport(true);
-    const bool ok = writeStl(merged, path);
+    const bool ok = writeStl(merged, path, error);
     merged->drop();
     return ok;
 }

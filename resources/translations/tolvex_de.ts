@@ -122,10 +122,6 @@
         <translation>„%1“ kann nicht als Profilname verwendet werden.</translation>
     </message>
     <message>
-        <source>Use one folder name without &quot;/&quot; or &quot;\&quot;, other than Low, Standard or High.</source>
-        <translation>Verwenden Sie einen Ordnernamen ohne „/“ oder „\“, der nicht Low, Standard oder High lautet.</translation>
-    </message>
-    <message>
         <source>A Profile named %1 already exists.</source>
         <translation>Ein Profil namens %1 ist bereits vorhanden.</translation>
     </message>
@@ -148,6 +144,10 @@
     <message>
         <source>The copy of the template %1 is incomplete.</source>
         <translation>Die Kopie der Vorlage %1 ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>Use one folder name without &quot;/&quot; or &quot;\&quot;, not beginning with &quot;.&quot;, other than Low, Standard or High.</source>
+        <translation>Verwenden Sie einen Ordnernamen ohne „/“ oder „\“, der nicht mit „.“ beginnt und nicht Low, Standard oder High lautet.</translation>
     </message>
 </context>
 <context>
@@ -574,6 +574,13 @@ Profil: %2</translation>
     </message>
 </context>
 <context>
+    <name>MachineConfig</name>
+    <message>
+        <source>%1: it could not be read</source>
+        <translation>%1: die Datei konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>File</source>
@@ -810,6 +817,10 @@ Profil: %2</translation>
     <message>
         <source>Slic3r produced no print job. Nothing was sent to the printer.</source>
         <translation>Slic3r hat keinen Druckauftrag erzeugt. Es wurde nichts an den Drucker gesendet.</translation>
+    </message>
+    <message>
+        <source>Could not save the models to %1: %2</source>
+        <translation>Die Modelle konnten nicht in %1 gespeichert werden: %2</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@ the checks read what it shows, writes and sends."""
 import json
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -119,7 +120,9 @@ class Desktop:
         self.processes.append(self.sim)
         wait_for("the simulated printer's port", lambda: os.path.exists(self.link), 30)
 
-    def start_tolvex(self, ports=None):
+    def start_tolvex(self, ports=None, file_size_limit=None):
+        """file_size_limit: bytes no file of the program may grow beyond, as on a full disk
+        (SIGXFSZ ignored, so a write past it fails instead of ending the program)."""
         env = dict(self.xenv)
         env.update({
             "XDG_CONFIG_HOME": self.config,
@@ -137,9 +140,12 @@ class Desktop:
         self.starts += 1
         if self.starts > 1:
             self.tolvex_log = os.path.join(self.work, "tolvex-%d.log" % self.starts)
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
         self.tolvex = subprocess.Popen([os.path.join(self.app, "Tolvex")], env=env, cwd=self.home,
                                        stdout=open(self.tolvex_log, "wb"), stderr=subprocess.STDOUT,
-                                       stdin=subprocess.DEVNULL)
+                                       stdin=subprocess.DEVNULL, preexec_fn=limit if file_size_limit else None)
         self.processes.append(self.tolvex)
 
         def shown():

@@ -491,9 +491,52 @@ def close_during_print(d):
     check(d.current_machine_type() == "Vorn Duo", "the machine type was not kept")
 
 
+def save_on_a_full_disk(d):
+    """File > Save over an existing STL, Yes to replace it, with the program under a file-size
+    limit the new file does not fit in: the message names the file and the reason, and the
+    old file stays byte for byte with nothing left beside it."""
+    old = os.path.join(d.models, "keep.stl")
+    old_bytes = stl_fixtures.binary_stl(stl_fixtures.cube_triangles(5))
+    with open(old, "wb") as f:
+        f.write(old_bytes)
+    # 1600 facets: an STL of 80 084 bytes; the settings and the rest stay far below the limit.
+    triangles = []
+    for i in range(800):
+        x, y = float(i % 40), float(i // 40)
+        up = (0.0, 0.0, 1.0)
+        triangles += [(up, [(x, y, 0.0), (x + 1, y, 0.0), (x + 1, y + 1, 0.0)]),
+                      (up, [(x, y, 0.0), (x + 1, y + 1, 0.0), (x, y + 1, 0.0)])]
+    plate = os.path.join(d.models, "plate.stl")
+    with open(plate, "wb") as f:
+        f.write(stl_fixtures.binary_stl(triangles))
+    d.start_tolvex(file_size_limit=20000)
+    open_model(d, plate)
+
+    d.activate_main_window()
+    d.keys("ctrl+s")
+    dialog = wait_for("the Save dialog", lambda: d.windows("^Save Mesh file$"), 30)[0]
+    d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + dialog["h"] // 2)
+    d.wait_for_focus(dialog, "the Save dialog")
+    d.type_text(old)
+    d.keys("Return")
+
+    def smaller_box(what):
+        boxes = [w for w in d.windows("^Save Mesh file$") if w["w"] < dialog["w"] and d.shows(w, what, what)]
+        return boxes[0] if boxes else None
+    question = wait_for("the question to replace the file", lambda: smaller_box("already exists"), 30, 0.5)
+    d.point_at(question["x"] + question["w"] // 2, question["y"] + 10)
+    d.wait_for_focus(question, "the question")
+    d.keys("y")
+    warning = wait_for("the message that the save failed", lambda: smaller_box("File too large"), 60, 0.5)
+    check(d.shows(warning, "keep.stl", "warning-file"), "the message does not name the file")
+    check(read_bytes(old) == old_bytes, "the old file changed: %d bytes now" % len(read_bytes(old)))
+    check(sorted(os.listdir(d.models)) == ["keep.stl", "plate.stl"],
+          "files beside the old one: %s" % sorted(os.listdir(d.models)))
+
+
 SCENARIOS = {f.__name__: f for f in (own_slicer_print, own_slicer_temperature, slic3r_print, slic3r_after_failure,
                                      pause_resume_abort, unplug_mid_print, close_during_print, flood_ok_print,
-                                     flood_random_print)}
+                                     flood_random_print, save_on_a_full_disk)}
 
 if __name__ == "__main__":
     run(SCENARIOS)

@@ -23,8 +23,15 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -226,6 +233,88 @@ TEST_F(CommandsTest, CornersThatAreNoFiniteNumbersAreNoMesh)
     EXPECT_EQ(recent(), before);
 }
 
+// Opening a named pipe would wait for a writer. A writer that gets in with O_NONBLOCK
+// finds a reader waiting there: that is the fault, and it also lets the reader go on.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString& path)
+        : thread([this, name = QFile::encodeName(path)] {
+            while (!done) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    ::close(fd);
+                }
+                std::this_thread::yield();
+            }
+        })
+    {
+    }
+    ~PipeWatch()
+    {
+        done = true;
+        thread.join();
+    }
+    std::atomic<bool> readerWaited{false};
+
+private:
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+TEST_F(CommandsTest, APathThatIsNoRegularFileIsRefusedWithoutOpeningIt)
+{
+    BoxAnswerer boxes;
+    const QString good = cube("good.stl");
+    const QString pipe = tree->path() + "pipe.stl";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString socketPath = tree->path() + "socket.stl";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    window->addRecentFile(good);
+    QMenu* recentMenu = findMenu(window.get(), "menuRecent");
+    ASSERT_NE(recentMenu, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways = {
+        {"Open", [this](const QString& path) { answers = QStringList{path}; trigger("actionOpen"); }},
+        {"Add", [this](const QString& path) { answers = QStringList{path}; trigger("actionAdd"); }},
+        {"Recent", [&](const QString& path) {
+             window->addRecentFile(path); // listed while it was a file
+             window->addRecentFile(good);
+             recentMenu->actions().at(1)->trigger();
+         }},
+        {"Drop", [this](const QString& path) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             window->dropEvent(&drop);
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const QString& path : {pipe, socketPath, QStringLiteral("/dev/zero")}) {
+            SCOPED_TRACE(std::string(way.first) + " " + path.toStdString());
+            if (way.first == std::string("Drop") && !path.endsWith(".stl"))
+                continue; // a drop carries STL names only
+            scene->clear();
+            scene->loadModel(good);
+            boxes.texts.clear();
+            {
+                PipeWatch watch(pipe);
+                way.second(path);
+                EXPECT_FALSE(watch.readerWaited);
+            }
+            EXPECT_EQ(scene->modelCount(), way.first == std::string("Open") ? 0 : 1);
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_EQ(boxes.texts[0], QString("Could not read a mesh from %1.").arg(path));
+            EXPECT_EQ(recent().value(0), good);
+        }
+    }
+    ::close(listener);
+}
+
 TEST_F(CommandsTest, ExamplesAndRecentEntries)
 {
     BoxAnswerer boxes;
@@ -320,7 +409,7 @@ TEST_F(CommandsTest, SaveWritesTheSelectionOrAllAndReportsFailures)
     EXPECT_FALSE(QFile::exists(missing));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.titles[0], "Save Mesh file");
-    EXPECT_EQ(boxes.texts[0], QString("Could not save the models to %1.").arg(missing));
+    EXPECT_EQ(boxes.texts[0], QString("Could not save the models to %1: No such file or directory").arg(missing));
 
     trigger("actionSave"); // cancelled
     EXPECT_EQ(boxes.texts.size(), 1);

@@ -77,6 +77,44 @@ TEST(AtomicWrite, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(filesIn(dir.path()), QStringList{"profile.json"});
 }
 
+// What a replaced file keeps and where the new content goes, as the writers had it.
+TEST(AtomicWrite, KeepsTheModeFollowsLinksAndRefusesFolders)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.path() + "/kept.stl";
+    ASSERT_TRUE(writeFileAtomically(kept, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+    ASSERT_TRUE(writeFileAtomically(kept, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // The link stays a link; the file it names gets the content, also one still to come.
+    const QString link = dir.path() + "/link.stl";
+    ASSERT_TRUE(QFile::link("kept.stl", link));
+    ASSERT_TRUE(writeFileAtomically(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(kept), "through the link");
+    const QString dangling = dir.path() + "/dangling.stl";
+    ASSERT_TRUE(QFile::link("later.stl", dangling));
+    ASSERT_TRUE(writeFileAtomically(dangling, "made"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(readAll(dir.path() + "/later.stl"), "made");
+
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(writeFileAtomically(dir.path() + "/fresh.stl", "x"));
+    ::umask(mask);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path() + "/fresh.stl").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/folder.stl"));
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(dir.path() + "/folder.stl", "x", &error));
+    EXPECT_EQ(error, dir.path() + "/folder.stl: Is a directory");
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{"dangling.stl", "folder.stl", "fresh.stl", "kept.stl", "later.stl", "link.stl"}));
+}
+
 TEST(PrivateTemp, OnePrivateFolderUnderTmpdir)
 {
     const QString dir = privateTempDirPath();

@@ -185,7 +185,8 @@ TEST_F(Calibration, AFailedSaveWarnsAndPutsTheOldStepsBack)
     enter(19.8, 20, 20.2);
     answerNextBox();
     button(QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(*boxes.back(), "Calibration|The calibration could not be saved: " + profilePath() + "|1|1");
+    // The file and why.
+    EXPECT_EQ(*boxes.back(), "Calibration|The calibration could not be saved: " + profilePath() + ": Not a directory|1|1");
     EXPECT_DOUBLE_EQ(machine->stepsPerMmX(), 88.888);
     EXPECT_DOUBLE_EQ(machine->stepsPerMmY(), 88.888);
     EXPECT_DOUBLE_EQ(machine->stepsPerMmZ(), 400);

@@ -458,11 +458,15 @@ TEST_F(CreateProfile, NamesThatCannotBeOneFolderAreRefused)
         {"Low", false, "Low", "cannot be used"},    {"Standard", false, "Standard", "cannot be used"},
         {"High", false, "High", "cannot be used"},  {QString(300, 'x'), false, QString(300, 'x'), "could not be created"},
         {"<b>x</b>", false, "&lt;b&gt;x&lt;/b&gt;", "cannot be used"},
+        // The profile list does not show a folder whose name begins with a dot.
+        {".hidden", false, ".hidden", "cannot be used"}, {" .x ", false, ".x", "cannot be used"},
         {"low", true, "", ""},                      {"<b>x<b>", true, "", ""},
+        {"v1.2", true, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QStringList before = QDir(profilesDirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        const QStringList before = QDir(profilesDirPath()).entryList(entries);
         auto* d = new CreateProfileDialog;
         d->show();
         d->findChild<QLineEdit*>("lineEdit_Name")->setText(c.name);
@@ -484,7 +488,7 @@ TEST_F(CreateProfile, NamesThatCannotBeOneFolderAreRefused)
             EXPECT_NE(d->result(), QDialog::Accepted);
             EXPECT_TRUE(text.contains(c.headline)) << text.toStdString();
             EXPECT_TRUE(text.contains(c.shownName)) << text.toStdString();
-            EXPECT_EQ(QDir(profilesDirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+            EXPECT_EQ(QDir(profilesDirPath()).entryList(entries), before);
         }
         delete d;
     }

@@ -57,7 +57,7 @@ TEST(CustomProfileName, OnlyOneFolderNameThatIsNoResolution)
 {
     for (const char* good : {"Mine", "my profile", "Low2", "standard", "a.b"})
         EXPECT_TRUE(isValidCustomProfileName(good)) << good;
-    for (const char* bad : {"", ".", "..", "a/b", "../x", "a\\b", "/abs", "Low", "Standard", "High"})
+    for (const char* bad : {"", ".", "..", ".hidden", "...", "a/b", "../x", "a\\b", "/abs", "Low", "Standard", "High"})
         EXPECT_FALSE(isValidCustomProfileName(bad)) << bad;
 }
 

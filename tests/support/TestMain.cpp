@@ -1,5 +1,8 @@
 // Shared main of the GoogleTest programs: a private HOME and temporary folder per
-// process, the offscreen platform unless a test asks for another, then a QApplication.
+// process, the offscreen platform unless a test asks for another, the program's
+// settings store, then a QApplication.
+#include "SettingsStore.h"
+
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -45,6 +48,7 @@ int main(int argc, char** argv)
     setEnv("TMPDIR", tmp);
 
     ::testing::InitGoogleTest(&argc, argv);
+    SettingsStore::install(); // the program's settings store
     int result;
     {
         QApplication::setOrganizationName("harlund");

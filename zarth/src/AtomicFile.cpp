@@ -84,6 +84,13 @@ bool AtomicFile::commit() {
     committed_ = true;
     return true;
   }
+  // The content reaches the disk before its new name does: a crash between the two
+  // would otherwise leave an empty or short file in the target's place.
+  const int fd = open(writePath_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A file system without syncing (EINVAL) still holds what was written.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  if (close(fd) != 0 || !synced) return false;
   if (rename(writePath_.c_str(), target_.c_str()) != 0) return false;
   committed_ = true;
   return true;

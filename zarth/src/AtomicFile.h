@@ -6,8 +6,9 @@ namespace LibZarth {
 
 // Writes a file so that the target is replaced only once the new content is complete.
 // The content goes into a file created exclusively beside the target (ending in the
-// target's extension), which commit() renames over it; without a commit the file is
-// removed and the target stays as it was. The new file gets the mode a plain create
+// target's extension), which commit() syncs to disk and renames over it; without a
+// commit, or when that fails, the file is removed and the target stays as it was. The
+// writer of the content checks its own writes and closes before the commit. The new file gets the mode a plain create
 // gives, or the replaced file's. Symbolic links are followed. A target that exists and is
 // not a regular file (a device, a FIFO) is written directly and never removed.
 class AtomicFile {
@@ -21,7 +22,8 @@ class AtomicFile {
   bool isOpen() const;
   // The path to write the content to.
   const std::string& writePath() const;
-  // Puts the content in place; false when that failed (the content is then removed).
+  // Syncs the content and puts it in place; false when that failed (the content is then
+  // removed).
   bool commit();
 
  private:
