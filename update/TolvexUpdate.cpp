@@ -24,6 +24,10 @@ namespace {
 
 const char* const versionInfoPath = "/software/versionInfo.json";
 
+// What the reply may hold before it is read; unbounded, a fast server fills memory
+// faster than the file takes the bytes.
+const qint64 replyBufferBytes = 1 << 20;
+
 bool isSafeFileName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -178,6 +182,7 @@ void TolvexUpdate::startGet(const QUrl& url, Kind requestKind, QFile* target, qi
     overLimit = false;
     requestScheme = url.scheme().toLower();
     reply = manager.get(request);
+    reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::finished, this, &TolvexUpdate::httpFinished);
     connect(reply, &QNetworkReply::readyRead, this, &TolvexUpdate::httpReadyRead);
     connect(reply, &QNetworkReply::metaDataChanged, this, &TolvexUpdate::httpMetaDataChanged);
@@ -211,20 +216,26 @@ void TolvexUpdate::emitQueued(std::function<void()> emitter)
     });
 }
 
-bool TolvexUpdate::writeChunk(QNetworkReply* from)
+TolvexUpdate::ChunkResult TolvexUpdate::writeAvailable(QNetworkReply* from)
 {
-    const QByteArray data = from->readAll();
-    if (data.isEmpty())
-        return true;
-    if (from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return true; // an error page is not the file
-    received += data.size();
-    if (received > limit)
-        return false;
-    if (file)
-        return file->write(data) == data.size();
-    body.append(data);
-    return true;
+    // An error page is not the file: read and dropped.
+    const bool isFile = from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    for (;;) {
+        const QByteArray data = from->read(replyBufferBytes);
+        if (data.isEmpty())
+            return ChunkResult::Written;
+        if (!isFile)
+            continue;
+        if (data.size() > limit - received)
+            return ChunkResult::OverLimit;
+        received += data.size();
+        if (file) {
+            if (file->write(data) != data.size())
+                return ChunkResult::WriteFailed;
+        } else {
+            body.append(data);
+        }
+    }
 }
 
 void TolvexUpdate::httpMetaDataChanged()
@@ -233,11 +244,8 @@ void TolvexUpdate::httpMetaDataChanged()
     if (!from || from != reply)
         return;
     const QVariant length = from->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > limit) {
-        overLimit = true;
-        failure = tr("The update server sent more than expected.");
-        from->abort();
-    }
+    if (length.isValid() && length.toLongLong() > limit)
+        endEarly(from, chunkFailure(ChunkResult::OverLimit));
 }
 
 void TolvexUpdate::httpReadyRead()
@@ -245,21 +253,30 @@ void TolvexUpdate::httpReadyRead()
     auto* from = qobject_cast<QNetworkReply*>(sender());
     if (!from || from != reply || overLimit)
         return;
-    if (!writeChunk(from)) {
-        overLimit = true;
-        failure = tr("The update server sent more than expected.");
-        from->abort();
-    }
+    const ChunkResult result = writeAvailable(from);
+    if (result != ChunkResult::Written)
+        endEarly(from, chunkFailure(result));
+}
+
+// Ends the request at once as a failed one; abort emits finished before it returns.
+void TolvexUpdate::endEarly(QNetworkReply* from, const QString& why)
+{
+    overLimit = true;
+    failure = why;
+    from->abort();
+}
+
+QString TolvexUpdate::chunkFailure(ChunkResult result)
+{
+    return result == ChunkResult::OverLimit ? tr("The update server sent more than expected.")
+                                            : tr("The file could not be saved.");
 }
 
 void TolvexUpdate::httpRedirected(const QUrl& url)
 {
     auto* from = qobject_cast<QNetworkReply*>(sender());
-    if (from && from == reply && url.scheme().toLower() != requestScheme) {
-        overLimit = true;
-        failure = tr("The update server redirected to %1, which is refused.").arg(url.toString());
-        from->abort();
-    }
+    if (from && from == reply && url.scheme().toLower() != requestScheme)
+        endEarly(from, tr("The update server redirected to %1, which is refused.").arg(url.toString()));
 }
 
 void TolvexUpdate::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes)
@@ -283,7 +300,13 @@ void TolvexUpdate::httpFinished()
         from->deleteLater();
         return;
     }
-    bool ok = !overLimit && writeChunk(from);
+    bool ok = !overLimit;
+    if (ok) {
+        const ChunkResult rest = writeAvailable(from);
+        ok = rest == ChunkResult::Written;
+        if (!ok)
+            failure = chunkFailure(rest);
+    }
     ok = ok && from->error() == QNetworkReply::NoError
          && from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     if (!ok && failure.isEmpty())
@@ -292,7 +315,10 @@ void TolvexUpdate::httpFinished()
     const QByteArray data = body;
     QString path;
     if (file) {
-        ok = file->flush() && ok;
+        if (!file->flush() && ok) {
+            ok = false;
+            failure = chunkFailure(ChunkResult::WriteFailed);
+        }
         path = QFileInfo(file->fileName()).absoluteFilePath();
         file->close();
         delete file;

@@ -77,10 +77,13 @@ private slots:
 
 private:
     enum class Kind { VersionInfo, Installer, Signature };
+    enum class ChunkResult { Written, OverLimit, WriteFailed };
 
     void startGet(const QUrl& url, Kind kind, QFile* target, qint64 limit);
     void abortRunning();
-    bool writeChunk(QNetworkReply* from);
+    ChunkResult writeAvailable(QNetworkReply* from);
+    void endEarly(QNetworkReply* from, const QString& why);
+    static QString chunkFailure(ChunkResult result);
     void startSignatureDownload();
     void emitQueued(std::function<void()> emitter);
     bool downloadUrlAllowed(const QUrl& url) const;

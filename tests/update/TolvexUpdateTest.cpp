@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -464,4 +466,37 @@ TEST_F(UpdateClient, NoVersionFileIsWrittenToTheTemporaryFolder)
     server.setRoute("/software/versionInfo.json", HttpRoute::ok(versionJson("1.4", "")));
     EXPECT_EQ(check().first, QString("1.4"));
     EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/versionInfo.json"));
+}
+
+// The kernel's record of a child process doing the download: peak memory while
+// 300 MB arrive without a length against a 128 MB cap.
+TEST_F(UpdateClient, DownloadPastTheCapStaysBoundedInMemory)
+{
+    const qint64 cap = qint64(128) << 20;
+    const qint64 served = qint64(300) << 20;
+    server.setRoute("/software/versionInfo.json",
+                    HttpRoute::ok(versionJson("1.4", server.url("/software/big.run").toUtf8())));
+    server.setRoute("/software/big.run", HttpRoute::generated(served));
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QSignalSpy finished(&child, static_cast<void (QProcess::*)(int, QProcess::ExitStatus)>(&QProcess::finished));
+    child.start(UPDATE_DOWNLOAD_CHILD, {server.url(), QString::number(cap)});
+    ASSERT_TRUE(finished.wait(90000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+    const QString report = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    const QRegularExpressionMatch numbers =
+        QRegularExpression("^before (\\d+) peak (\\d+) after (\\d+) error (\\d)$").match(report);
+    ASSERT_TRUE(numbers.hasMatch()) << report.toStdString();
+    const qint64 beforeKiB = numbers.captured(1).toLongLong();
+    const qint64 peakKiB = numbers.captured(2).toLongLong();
+    EXPECT_EQ(numbers.captured(4), QString("1")) << "a download past the cap is a failed download";
+    EXPECT_LT(peakKiB - beforeKiB, 64 * 1024) << report.toStdString();
+
+    // The bytes went to the file up to the cap, and the transfer ended there.
+    const qint64 saved = QFileInfo(downloads + "/big.run").size();
+    EXPECT_LE(saved, cap);
+    EXPECT_GT(saved, cap - (qint64(2) << 20));
+    EXPECT_LT(server.bodyBytesSent("/software/big.run"), cap + (qint64(64) << 20));
 }
