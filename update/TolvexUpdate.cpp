@@ -61,11 +61,49 @@ QFile* createFirstFreeFile(const QString& dir, const QString& name)
     return nullptr;
 }
 
-int versionPart(const QString& part)
+// One part of a dotted version as QString::toInt reads a number (trimmed, an optional
+// sign, ASCII digits), but of any length; anything else counts as 0.
+struct VersionPart {
+    bool negative = false;
+    QString digits; // without leading zeros; empty for 0
+};
+
+VersionPart versionPart(const QString& part)
 {
-    bool ok = false;
-    const int value = part.toInt(&ok);
-    return ok ? value : 0;
+    const QString text = part.trimmed();
+    int at = 0;
+    bool negative = false;
+    // toInt takes the Unicode minus sign as well.
+    if (!text.isEmpty()
+        && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-') || text[0] == QChar(0x2212))) {
+        negative = text[0] != QLatin1Char('+');
+        at = 1;
+    }
+    if (at == text.size())
+        return {};
+    for (int i = at; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return {};
+    }
+    while (at < text.size() && text[at] == QLatin1Char('0'))
+        ++at;
+    VersionPart number;
+    number.digits = text.mid(at);
+    number.negative = negative && !number.digits.isEmpty();
+    return number;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int compareParts(const VersionPart& a, const VersionPart& b)
+{
+    if (a.negative != b.negative)
+        return a.negative ? -1 : 1;
+    int magnitude = 0;
+    if (a.digits.size() != b.digits.size())
+        magnitude = a.digits.size() < b.digits.size() ? -1 : 1;
+    else
+        magnitude = std::clamp(a.digits.compare(b.digits), -1, 1);
+    return a.negative ? -magnitude : magnitude;
 }
 
 } // namespace
@@ -390,12 +428,9 @@ int TolvexUpdate::compareVersion(const QString& remote) const
     const QStringList theirs = remote.split(QLatin1Char('.'));
     const int common = std::min(mine.size(), theirs.size());
     for (int i = 0; i < common; ++i) {
-        const int a = versionPart(mine[i]);
-        const int b = versionPart(theirs[i]);
-        if (b < a)
-            return -1;
-        if (b > a)
-            return 1;
+        const int order = compareParts(versionPart(theirs[i]), versionPart(mine[i]));
+        if (order != 0)
+            return order;
     }
     if (theirs.size() > mine.size())
         return 1;

@@ -96,12 +96,45 @@ TEST(UpdateVersion, CompareWithApplicationVersion)
     QCoreApplication::setApplicationVersion("1.3.0.6");
     TolvexUpdate updater;
     const QPair<const char*, int> rows[] = {
-        {"1.3.0.6", 0},  {"1.3.0.7", 1},   {"1.3.0.10", 1}, {"1.3.0.6.0", 1}, {"1.3.0.6.1", 1},
-        {"1.4", 1},      {"1.3", -1},      {"", -1},        {"01.3.0.6", 0},  {"a.b", -1},
-        {"1.3.0.5", -1}, {"2", 1},         {"1.2.9.9", -1},
+        {"1.3.0.6", 0},
+        {"1.3.0.7", 1},
+        {"1.3.0.10", 1},
+        {"1.3.0.6.0", 1},
+        {"1.3.0.6.1", 1},
+        {"1.4", 1},
+        {"1.3", -1},
+        {"", -1},
+        {"01.3.0.6", 0},
+        {"a.b", -1},
+        {"1.3.0.5", -1},
+        {"2", 1},
+        {"1.2.9.9", -1},
+        // Parts past any integer type compare by their digits.
+        {"999999999999999999999", 1},
+        {"1.3.0.99999999999", 1},
+        {"1.3.0.2147483648", 1},
+        {"1.3.0.18446744073709551617", 1},
+        {"0000000000000000000001.3.0.6", 0},
+        {"1.3.0.00000000000000000000006", 0},
+        {"1.3.0.00000000000000000000005", -1},
+        {"1.2.99999999999999999999.9", -1},
+        {"1.3.0.-99999999999", -1},
+        // What toInt reads as a number still is one; anything else is 0.
+        {" 1 .3.0.6", 0},
+        {"1.3.0.+7", 1},
+        {"1.3.0.-7", -1},
+        {"1.3.0.6x", -1},
+        {"1.3.0.1e9", -1},
+        {"1.3.0.6,5", -1},
     };
     for (const auto& row : rows)
         EXPECT_EQ(updater.compareVersion(row.first), row.second) << row.first;
+
+    // A part that is no number equals 0, also on the application's side.
+    QCoreApplication::setApplicationVersion("1.x.0.6");
+    EXPECT_EQ(updater.compareVersion("1.0.0.6"), 0);
+    EXPECT_EQ(updater.compareVersion("1.-1.0.6"), -1);
+    QCoreApplication::setApplicationVersion("1.3.0.6");
 }
 
 TEST(UpdateVersion, ServerSettingNamesOnlyHttpOrHttps)
@@ -182,6 +215,7 @@ TEST_F(UpdateClient, CheckResults)
         {"newer", HttpRoute::ok(good), "1.4", false},
         {"same", HttpRoute::ok(versionJson("1.3.0.6", "")), none, false},
         {"more parts", HttpRoute::ok(versionJson("1.3.0.6.0", "")), "1.3.0.6.0", false},
+        {"long part", HttpRoute::ok(versionJson("1.3.0.99999999999", "")), "1.3.0.99999999999", false},
         {"no Windows", HttpRoute::ok("{\"Linux\": {\"version\": \"9\"}}"), none, false},
         {"not an object", HttpRoute::ok("[1, 2]"), none, false},
         {"broken json", HttpRoute::ok("{\"Windows\": "), QString(), true},
