@@ -1,6 +1,7 @@
 #include "TolvexUpdate.h"
 
 #include "Folders.h"
+#include "InstallerCopy.h"
 #include "InstallerVerifier.h"
 #include "JsonRead.h"
 
@@ -113,6 +114,8 @@ TolvexUpdate::TolvexUpdate(QObject* parent)
     , opener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
     , quit([] { QCoreApplication::quit(); })
 {
+    // Copies handed to the desktop's handler by an earlier run have served.
+    InstallerCopy::removeEarlier();
 }
 
 TolvexUpdate::~TolvexUpdate()
@@ -469,29 +472,55 @@ bool TolvexUpdate::launchInstallerAndQuit()
         emit installerNotOpened(tr("The installer was not opened: %1 can no longer be read.").arg(installer));
         return false;
     }
-    const QString keyPath = publisherKeyPath();
-    switch (InstallerVerifier::verify(installer, signature, keyPath)) {
-    case InstallerVerifier::Verified:
-        break;
-    case InstallerVerifier::NoPublisherKey:
-        emit installerNotOpened(tr("The installer was not opened: no publisher key is configured (%1).").arg(keyPath));
-        return false;
-    case InstallerVerifier::NotEd25519Key:
-        emit installerNotOpened(tr("The installer was not opened: %1 is not an Ed25519 public key.").arg(keyPath));
-        return false;
-    case InstallerVerifier::SignatureMismatch:
-        emit installerNotOpened(tr("The installer was not opened: its signature does not match the publisher key."));
-        return false;
-    case InstallerVerifier::InstallerUnreadable:
-        emit installerNotOpened(tr("The installer was not opened: %1 can no longer be read.").arg(installer));
+    // What is verified and what is opened is one private copy, so a file put in the
+    // download's place after the check never runs.
+    InstallerCopy::removeEarlier();
+    InstallerCopy copy;
+    const QString refusal = makeVerifiedCopy(copy);
+    if (!refusal.isEmpty()) {
+        emit installerNotOpened(refusal);
         return false;
     }
-    if (!opener || !opener(installer)) {
+    if (!opener || !opener(copy.path())) {
         emit installerNotOpened(
             tr("The installer could not be opened: no program is set up to open %1.").arg(installer));
         return false;
     }
+    copy.keep();
     if (quit)
         quit();
     return true;
+}
+
+QString TolvexUpdate::makeVerifiedCopy(InstallerCopy& copy) const
+{
+    const QString unreadable = tr("The installer was not opened: %1 can no longer be read.").arg(installer);
+    const QString mismatch = tr("The installer was not opened: its signature does not match the publisher key.");
+    switch (copy.make(installer, currentLimits.installerBytes)) {
+    case InstallerCopy::Copied:
+        break;
+    case InstallerCopy::SourceUnreadable:
+        return unreadable;
+    case InstallerCopy::SourceTooLarge:
+        return mismatch;
+    case InstallerCopy::CopyFailed:
+        return tr("The installer was not opened: no private copy of it could be made in %1.")
+            .arg(InstallerCopy::copiesFolder());
+    }
+    const QString keyPath = publisherKeyPath();
+    const InstallerVerifier::Result result = InstallerVerifier::verify(copy.file(), signature, keyPath);
+    copy.file().close();
+    switch (result) {
+    case InstallerVerifier::Verified:
+        return QString();
+    case InstallerVerifier::NoPublisherKey:
+        return tr("The installer was not opened: no publisher key is configured (%1).").arg(keyPath);
+    case InstallerVerifier::NotEd25519Key:
+        return tr("The installer was not opened: %1 is not an Ed25519 public key.").arg(keyPath);
+    case InstallerVerifier::SignatureMismatch:
+        return mismatch;
+    case InstallerVerifier::InstallerUnreadable:
+        return unreadable;
+    }
+    return unreadable;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Ed25519TestKeys.h"
+#include "InstallerCopy.h"
 #include "QtPrinters.h"
 #include "LoopbackHttpServer.h"
 #include "TolvexUpdate.h"
@@ -17,6 +18,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -468,6 +471,26 @@ TEST_F(UpdateClient, LaunchChecksEachStepInOrder)
     EXPECT_EQ(lastRefusal(), "The installer was not opened: " + keyDir.filePath("rsa.pem") + " is not an Ed25519 public key.");
     QSettings().setValue("updatePublisherKey", keyPath);
 
+    // No room for the private copy: a file where its folder goes.
+    ASSERT_TRUE(QDir(InstallerCopy::copiesFolder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(InstallerCopy::copiesFolder()).path()));
+    {
+        QFile blocker(InstallerCopy::copiesFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(updater.launchInstallerAndQuit());
+    EXPECT_EQ(lastRefusal(), "The installer was not opened: no private copy of it could be made in "
+                                 + InstallerCopy::copiesFolder() + ".");
+    ASSERT_TRUE(QFile::remove(InstallerCopy::copiesFolder()));
+
+    // Grown past the download limit since: not the file that was downloaded.
+    TolvexUpdate::Limits small;
+    small.installerBytes = 8;
+    updater.setLimits(small);
+    EXPECT_FALSE(updater.launchInstallerAndQuit());
+    EXPECT_EQ(lastRefusal(), "The installer was not opened: its signature does not match the publisher key.");
+    updater.setLimits(TolvexUpdate::Limits());
+
     openerResult = false;
     EXPECT_FALSE(updater.launchInstallerAndQuit());
     EXPECT_EQ(lastRefusal(), "The installer could not be opened: no program is set up to open " + path + ".");
@@ -476,7 +499,9 @@ TEST_F(UpdateClient, LaunchChecksEachStepInOrder)
     openerResult = true;
     opened.clear();
     EXPECT_TRUE(updater.launchInstallerAndQuit());
-    EXPECT_EQ(opened, QStringList{path});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_NE(opened.first(), path);
+    EXPECT_EQ(readAll(opened.first()), QByteArray("signed installer"));
     EXPECT_EQ(quits, 1);
 
     {
@@ -492,6 +517,64 @@ TEST_F(UpdateClient, LaunchChecksEachStepInOrder)
     EXPECT_FALSE(updater.launchInstallerAndQuit());
     EXPECT_EQ(lastRefusal(), "The installer was not opened: " + path + " can no longer be read.");
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(quits, 1);
+    // Refused launches leave no copy behind; the opened one went at the next launch.
+    EXPECT_EQ(QDir(InstallerCopy::copiesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The download is replaced right after the check, while the desktop's handler is
+// being asked to open it: the handler is given the bytes that were verified.
+TEST_F(UpdateClient, LaunchOpensTheVerifiedBytesNotAFileSwappedIn)
+{
+    announce("/software/setup.run", "signed installer");
+    EXPECT_EQ(check().first, QString("1.4"));
+    ASSERT_EQ(download(), 0);
+    const QString downloaded = updater.installerPath();
+
+    QString openedPath;
+    QByteArray openedBytes;
+    updater.setInstallerOpener([&](const QString& path) {
+        QFile::remove(downloaded);
+        QFile swapped(downloaded);
+        if (!swapped.open(QIODevice::WriteOnly) || swapped.write("swapped in") != 10)
+            return false;
+        swapped.close();
+        openedPath = path;
+        openedBytes = readAll(path);
+        return true;
+    });
+    int quits = 0;
+    updater.setQuitFunction([&] { ++quits; });
+    ASSERT_TRUE(updater.launchInstallerAndQuit());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(openedBytes, QByteArray("signed installer"));
+    EXPECT_EQ(readAll(downloaded), QByteArray("swapped in"));
+
+    // A folder of the user's own that only the user can enter, and a read-only copy.
+    struct stat file = {};
+    struct stat folder = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(openedPath).constData(), &file), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(openedPath).path()).constData(), &folder), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_mode & 07777, 0400u);
+    EXPECT_EQ(file.st_uid, ::getuid());
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    EXPECT_EQ(QFileInfo(openedPath).fileName(), QString("setup.run"));
+
+    // The copy outlives the launch, for a handler that opens it after Tolvex quit;
+    // the next start clears it.
+    EXPECT_EQ(readAll(openedPath), QByteArray("signed installer"));
+    {
+        TolvexUpdate nextStart;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(openedPath).path()));
+
+    // The swapped file is what a later launch finds, and it is refused.
+    openedPath.clear();
+    EXPECT_FALSE(updater.launchInstallerAndQuit());
+    EXPECT_TRUE(openedPath.isEmpty());
     EXPECT_EQ(quits, 1);
 }
 
