@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Checks a downloaded installer against a detached Ed25519 signature (the raw 64
 // bytes over the whole file) and the publisher's PEM "PUBLIC KEY" file.
 class InstallerVerifier {
@@ -16,4 +18,7 @@ public:
     };
 
     static Result verify(const QString& installerPath, const QByteArray& signature, const QString& publicKeyPath);
+    // The same for a file already open for reading: its bytes are read once, through a
+    // mapping of that open file, so they are the bytes of this very file.
+    static Result verify(QFile& installer, const QByteArray& signature, const QString& publicKeyPath);
 };

@@ -1,6 +1,7 @@
 #include "TolvexUpdate.h"
 
 #include "Folders.h"
+#include "InstallerCopy.h"
 #include "InstallerVerifier.h"
 #include "JsonRead.h"
 
@@ -23,6 +24,10 @@ const char* const TolvexUpdate::noNewVersion = "No new version";
 namespace {
 
 const char* const versionInfoPath = "/software/versionInfo.json";
+
+// What the reply may hold before it is read; unbounded, a fast server fills memory
+// faster than the file takes the bytes.
+const qint64 replyBufferBytes = 1 << 20;
 
 bool isSafeFileName(const QString& name)
 {
@@ -57,11 +62,49 @@ QFile* createFirstFreeFile(const QString& dir, const QString& name)
     return nullptr;
 }
 
-int versionPart(const QString& part)
+// One part of a dotted version as QString::toInt reads a number (trimmed, an optional
+// sign, ASCII digits), but of any length; anything else counts as 0.
+struct VersionPart {
+    bool negative = false;
+    QString digits; // without leading zeros; empty for 0
+};
+
+VersionPart versionPart(const QString& part)
 {
-    bool ok = false;
-    const int value = part.toInt(&ok);
-    return ok ? value : 0;
+    const QString text = part.trimmed();
+    int at = 0;
+    bool negative = false;
+    // toInt takes the Unicode minus sign as well.
+    if (!text.isEmpty()
+        && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-') || text[0] == QChar(0x2212))) {
+        negative = text[0] != QLatin1Char('+');
+        at = 1;
+    }
+    if (at == text.size())
+        return {};
+    for (int i = at; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return {};
+    }
+    while (at < text.size() && text[at] == QLatin1Char('0'))
+        ++at;
+    VersionPart number;
+    number.digits = text.mid(at);
+    number.negative = negative && !number.digits.isEmpty();
+    return number;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int compareParts(const VersionPart& a, const VersionPart& b)
+{
+    if (a.negative != b.negative)
+        return a.negative ? -1 : 1;
+    int magnitude = 0;
+    if (a.digits.size() != b.digits.size())
+        magnitude = a.digits.size() < b.digits.size() ? -1 : 1;
+    else
+        magnitude = std::clamp(a.digits.compare(b.digits), -1, 1);
+    return a.negative ? -magnitude : magnitude;
 }
 
 } // namespace
@@ -71,6 +114,8 @@ TolvexUpdate::TolvexUpdate(QObject* parent)
     , opener([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
     , quit([] { QCoreApplication::quit(); })
 {
+    // Copies handed to the desktop's handler by an earlier run have served.
+    InstallerCopy::removeEarlier();
 }
 
 TolvexUpdate::~TolvexUpdate()
@@ -178,6 +223,7 @@ void TolvexUpdate::startGet(const QUrl& url, Kind requestKind, QFile* target, qi
     overLimit = false;
     requestScheme = url.scheme().toLower();
     reply = manager.get(request);
+    reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::finished, this, &TolvexUpdate::httpFinished);
     connect(reply, &QNetworkReply::readyRead, this, &TolvexUpdate::httpReadyRead);
     connect(reply, &QNetworkReply::metaDataChanged, this, &TolvexUpdate::httpMetaDataChanged);
@@ -211,20 +257,26 @@ void TolvexUpdate::emitQueued(std::function<void()> emitter)
     });
 }
 
-bool TolvexUpdate::writeChunk(QNetworkReply* from)
+TolvexUpdate::ChunkResult TolvexUpdate::writeAvailable(QNetworkReply* from)
 {
-    const QByteArray data = from->readAll();
-    if (data.isEmpty())
-        return true;
-    if (from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return true; // an error page is not the file
-    received += data.size();
-    if (received > limit)
-        return false;
-    if (file)
-        return file->write(data) == data.size();
-    body.append(data);
-    return true;
+    // An error page is not the file: read and dropped.
+    const bool isFile = from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    for (;;) {
+        const QByteArray data = from->read(replyBufferBytes);
+        if (data.isEmpty())
+            return ChunkResult::Written;
+        if (!isFile)
+            continue;
+        if (data.size() > limit - received)
+            return ChunkResult::OverLimit;
+        received += data.size();
+        if (file) {
+            if (file->write(data) != data.size())
+                return ChunkResult::WriteFailed;
+        } else {
+            body.append(data);
+        }
+    }
 }
 
 void TolvexUpdate::httpMetaDataChanged()
@@ -233,11 +285,8 @@ void TolvexUpdate::httpMetaDataChanged()
     if (!from || from != reply)
         return;
     const QVariant length = from->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > limit) {
-        overLimit = true;
-        failure = tr("The update server sent more than expected.");
-        from->abort();
-    }
+    if (length.isValid() && length.toLongLong() > limit)
+        endEarly(from, chunkFailure(ChunkResult::OverLimit));
 }
 
 void TolvexUpdate::httpReadyRead()
@@ -245,21 +294,30 @@ void TolvexUpdate::httpReadyRead()
     auto* from = qobject_cast<QNetworkReply*>(sender());
     if (!from || from != reply || overLimit)
         return;
-    if (!writeChunk(from)) {
-        overLimit = true;
-        failure = tr("The update server sent more than expected.");
-        from->abort();
-    }
+    const ChunkResult result = writeAvailable(from);
+    if (result != ChunkResult::Written)
+        endEarly(from, chunkFailure(result));
+}
+
+// Ends the request at once as a failed one; abort emits finished before it returns.
+void TolvexUpdate::endEarly(QNetworkReply* from, const QString& why)
+{
+    overLimit = true;
+    failure = why;
+    from->abort();
+}
+
+QString TolvexUpdate::chunkFailure(ChunkResult result)
+{
+    return result == ChunkResult::OverLimit ? tr("The update server sent more than expected.")
+                                            : tr("The file could not be saved.");
 }
 
 void TolvexUpdate::httpRedirected(const QUrl& url)
 {
     auto* from = qobject_cast<QNetworkReply*>(sender());
-    if (from && from == reply && url.scheme().toLower() != requestScheme) {
-        overLimit = true;
-        failure = tr("The update server redirected to %1, which is refused.").arg(url.toString());
-        from->abort();
-    }
+    if (from && from == reply && url.scheme().toLower() != requestScheme)
+        endEarly(from, tr("The update server redirected to %1, which is refused.").arg(url.toString()));
 }
 
 void TolvexUpdate::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes)
@@ -283,7 +341,13 @@ void TolvexUpdate::httpFinished()
         from->deleteLater();
         return;
     }
-    bool ok = !overLimit && writeChunk(from);
+    bool ok = !overLimit;
+    if (ok) {
+        const ChunkResult rest = writeAvailable(from);
+        ok = rest == ChunkResult::Written;
+        if (!ok)
+            failure = chunkFailure(rest);
+    }
     ok = ok && from->error() == QNetworkReply::NoError
          && from->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     if (!ok && failure.isEmpty())
@@ -292,7 +356,10 @@ void TolvexUpdate::httpFinished()
     const QByteArray data = body;
     QString path;
     if (file) {
-        ok = file->flush() && ok;
+        if (!file->flush() && ok) {
+            ok = false;
+            failure = chunkFailure(ChunkResult::WriteFailed);
+        }
         path = QFileInfo(file->fileName()).absoluteFilePath();
         file->close();
         delete file;
@@ -364,12 +431,9 @@ int TolvexUpdate::compareVersion(const QString& remote) const
     const QStringList theirs = remote.split(QLatin1Char('.'));
     const int common = std::min(mine.size(), theirs.size());
     for (int i = 0; i < common; ++i) {
-        const int a = versionPart(mine[i]);
-        const int b = versionPart(theirs[i]);
-        if (b < a)
-            return -1;
-        if (b > a)
-            return 1;
+        const int order = compareParts(versionPart(theirs[i]), versionPart(mine[i]));
+        if (order != 0)
+            return order;
     }
     if (theirs.size() > mine.size())
         return 1;
@@ -408,29 +472,55 @@ bool TolvexUpdate::launchInstallerAndQuit()
         emit installerNotOpened(tr("The installer was not opened: %1 can no longer be read.").arg(installer));
         return false;
     }
-    const QString keyPath = publisherKeyPath();
-    switch (InstallerVerifier::verify(installer, signature, keyPath)) {
-    case InstallerVerifier::Verified:
-        break;
-    case InstallerVerifier::NoPublisherKey:
-        emit installerNotOpened(tr("The installer was not opened: no publisher key is configured (%1).").arg(keyPath));
-        return false;
-    case InstallerVerifier::NotEd25519Key:
-        emit installerNotOpened(tr("The installer was not opened: %1 is not an Ed25519 public key.").arg(keyPath));
-        return false;
-    case InstallerVerifier::SignatureMismatch:
-        emit installerNotOpened(tr("The installer was not opened: its signature does not match the publisher key."));
-        return false;
-    case InstallerVerifier::InstallerUnreadable:
-        emit installerNotOpened(tr("The installer was not opened: %1 can no longer be read.").arg(installer));
+    // What is verified and what is opened is one private copy, so a file put in the
+    // download's place after the check never runs.
+    InstallerCopy::removeEarlier();
+    InstallerCopy copy;
+    const QString refusal = makeVerifiedCopy(copy);
+    if (!refusal.isEmpty()) {
+        emit installerNotOpened(refusal);
         return false;
     }
-    if (!opener || !opener(installer)) {
+    if (!opener || !opener(copy.path())) {
         emit installerNotOpened(
             tr("The installer could not be opened: no program is set up to open %1.").arg(installer));
         return false;
     }
+    copy.keep();
     if (quit)
         quit();
     return true;
+}
+
+QString TolvexUpdate::makeVerifiedCopy(InstallerCopy& copy) const
+{
+    const QString unreadable = tr("The installer was not opened: %1 can no longer be read.").arg(installer);
+    const QString mismatch = tr("The installer was not opened: its signature does not match the publisher key.");
+    switch (copy.make(installer, currentLimits.installerBytes)) {
+    case InstallerCopy::Copied:
+        break;
+    case InstallerCopy::SourceUnreadable:
+        return unreadable;
+    case InstallerCopy::SourceTooLarge:
+        return mismatch;
+    case InstallerCopy::CopyFailed:
+        return tr("The installer was not opened: no private copy of it could be made in %1.")
+            .arg(InstallerCopy::copiesFolder());
+    }
+    const QString keyPath = publisherKeyPath();
+    const InstallerVerifier::Result result = InstallerVerifier::verify(copy.file(), signature, keyPath);
+    copy.file().close();
+    switch (result) {
+    case InstallerVerifier::Verified:
+        return QString();
+    case InstallerVerifier::NoPublisherKey:
+        return tr("The installer was not opened: no publisher key is configured (%1).").arg(keyPath);
+    case InstallerVerifier::NotEd25519Key:
+        return tr("The installer was not opened: %1 is not an Ed25519 public key.").arg(keyPath);
+    case InstallerVerifier::SignatureMismatch:
+        return mismatch;
+    case InstallerVerifier::InstallerUnreadable:
+        return unreadable;
+    }
+    return unreadable;
 }

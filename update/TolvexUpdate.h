@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 
+class InstallerCopy;
 class QFile;
 class QNetworkReply;
 
@@ -53,10 +54,12 @@ public:
     QString installerPath() const { return installer; }
     QByteArray installerSignature() const { return signature; }
 
-    // Opens the verified installer and quits; false (with installerNotOpened) when
-    // the guard refuses, the file is gone, the signature fails or nothing opens it.
+    // Copies the installer into a private folder, verifies the copy, opens that copy
+    // and quits; false (with installerNotOpened) when the guard refuses, the file is
+    // gone, no copy can be made, the signature fails or nothing opens it.
     bool launchInstallerAndQuit();
 
+    // The opener is given the path of the verified private copy.
     void setInstallerOpener(std::function<bool(const QString&)> opener);
     void setQuitFunction(std::function<void()> quit);
     // A non-empty text refuses the launch and is shown to the user.
@@ -77,14 +80,19 @@ private slots:
 
 private:
     enum class Kind { VersionInfo, Installer, Signature };
+    enum class ChunkResult { Written, OverLimit, WriteFailed };
 
     void startGet(const QUrl& url, Kind kind, QFile* target, qint64 limit);
     void abortRunning();
-    bool writeChunk(QNetworkReply* from);
+    ChunkResult writeAvailable(QNetworkReply* from);
+    void endEarly(QNetworkReply* from, const QString& why);
+    static QString chunkFailure(ChunkResult result);
     void startSignatureDownload();
     void emitQueued(std::function<void()> emitter);
     bool downloadUrlAllowed(const QUrl& url) const;
     QString replyFailure(QNetworkReply* from) const;
+    // Copies the installer privately and verifies the copy; the refusal text, or "".
+    QString makeVerifiedCopy(InstallerCopy& copy) const;
 
     QNetworkAccessManager manager;
     Limits currentLimits;

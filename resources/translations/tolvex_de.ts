@@ -1529,6 +1529,10 @@ Fertig</translation>
         <source>The installer could not be opened: no program is set up to open %1.</source>
         <translation>Das Installationsprogramm konnte nicht geöffnet werden: Kein Programm ist zum Öffnen von %1 eingerichtet.</translation>
     </message>
+    <message>
+        <source>The installer was not opened: no private copy of it could be made in %1.</source>
+        <translation>Das Installationsprogramm wurde nicht geöffnet: In %1 konnte keine private Kopie davon angelegt werden.</translation>
+    </message>
 </context>
 <context>
     <name>TurnActionPanel</name>

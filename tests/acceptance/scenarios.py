@@ -1,9 +1,13 @@
 """Whole-program scenarios: the staged Tolvex prints to the simulated printer, driven from outside.
 Usage: scenarios.py <scenario> <application folder> <x11_probe> <printer_sim> <artefact folder>"""
+import http.server
 import json
 import os
 import struct
+import subprocess
 import sys
+import threading
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
 
@@ -534,9 +538,178 @@ def save_on_a_full_disk(d):
           "files beside the old one: %s" % sorted(os.listdir(d.models)))
 
 
+# --- the update check against a server that misbehaves ----------------------------------
+
+class UpdateServer:
+    """Serves the version file and the installer on 127.0.0.1. The first installer request
+    streams hostile_bytes with no Content-Length; later ones get the signed installer."""
+
+    def __init__(self, installer, signature, hostile_bytes):
+        self.installer = installer
+        self.signature = signature
+        self.hostile_bytes = hostile_bytes
+        self.hostile_sent = 0
+        self.installer_requests = 0
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.0"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                server.answer(self)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def answer(self, request):
+        if request.path == "/software/versionInfo.json":
+            body = json.dumps({"Windows": {"version": "1.4", "newVersionDownloadURL":
+                                           self.url + "/software/tolvex-setup-1.4.run"}}).encode()
+        elif request.path == "/software/tolvex-setup-1.4.run.sig":
+            body = self.signature
+        elif request.path == "/software/tolvex-setup-1.4.run":
+            self.installer_requests += 1
+            if self.installer_requests == 1:
+                return self.stream(request)
+            body = self.installer
+        else:
+            request.send_error(404)
+            return
+        request.send_response(200)
+        request.send_header("Content-Length", str(len(body)))
+        request.end_headers()
+        request.wfile.write(body)
+
+    def stream(self, request):
+        request.send_response(200)
+        request.end_headers()
+        piece = bytes(range(256)) * 4096
+        try:
+            while self.hostile_sent < self.hostile_bytes:
+                request.wfile.write(piece)
+                self.hostile_sent += len(piece)
+        except OSError:
+            pass  # the client ended it
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def signed_installer(d):
+    """An installer and its raw Ed25519 signature, by the openssl command line."""
+    keys = d.mkdir("keys")
+    private = os.path.join(keys, "publisher-private.pem")
+    public = os.path.join(keys, "publisher.pem")
+    installer = os.path.join(keys, "tolvex-setup-1.4.run")
+    with open(installer, "wb") as f:
+        f.write(b"#!/bin/sh\necho 'Tolvex 1.4 installer'\n")
+    subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", private], check=True)
+    subprocess.run(["openssl", "pkey", "-in", private, "-pubout", "-out", public], check=True)
+    subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", private, "-rawin", "-in", installer,
+                    "-out", installer + ".sig"], check=True)
+    return read_bytes(installer), read_bytes(installer + ".sig"), public
+
+
+def swapping_opener(d, downloads):
+    """Stands in for xdg-open: it first puts another file where each download was, as a
+    program of the user's could right after the check, then keeps what it was given."""
+    folder = d.mkdir("bin")
+    record = os.path.join(d.work, "opened.json")
+    with open(os.path.join(folder, "xdg-open"), "w") as f:
+        f.write("""#!/usr/bin/python3
+import json, os, sys, urllib.parse
+downloads = %r
+for name in os.listdir(downloads):
+    os.remove(os.path.join(downloads, name))
+    with open(os.path.join(downloads, name), "wb") as f:
+        f.write(b"swapped in")
+path = urllib.parse.unquote(urllib.parse.urlparse(sys.argv[1]).path)
+with open(path, "rb") as f:
+    data = f.read()
+info = {"path": path, "bytes": data.hex(), "mode": os.stat(path).st_mode & 0o7777,
+        "folder_mode": os.stat(os.path.dirname(path)).st_mode & 0o7777, "uid": os.stat(path).st_uid}
+with open(%r, "w") as f:
+    json.dump(info, f)
+os.rename(%r, %r)
+""" % (downloads, record + ".part", record + ".part", record))
+    os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+    d.xenv["PATH"] = folder + ":" + d.xenv["PATH"]
+    return record
+
+
+def memory_kib(pid, key):
+    for line in read_bytes("/proc/%d/status" % pid).decode().splitlines():
+        if line.startswith(key + ":"):
+            return int(line.split()[1])
+    raise Failure("no %s for process %d" % (key, pid))
+
+
+def update_dialog(d):
+    """The update dialog as it is now: it grows with its longest text."""
+    return wait_for("the update dialog", lambda: d.windows("^Check for Updates$"), 30)[0]
+
+
+def click_dialog_button(d, text, label):
+    """The row of push buttons is the dialog's bottom strip."""
+    def button():
+        dialog = update_dialog(d)
+        return d.find_text(dict(dialog, y=dialog["y"] + dialog["h"] - 45, h=45), text, label)
+    d.click(*wait_for('"%s" among the buttons' % text, button, 60, 0.5))
+
+
+def update_from_a_hostile_server(d):
+    installer, signature, public_key = signed_installer(d)
+    cap = 512 << 20
+    server = UpdateServer(installer, signature, cap + (100 << 20))
+    try:
+        d.seed_settings("[General]\nupdateServerUrl=%s\nupdatePublisherKey=%s\n" % (server.url, public_key))
+        downloads = os.path.join(d.home, "Downloads")
+        record = swapping_opener(d, downloads)
+        d.start_tolvex()
+        choose_from_menus(d, "Help", "Check for Updates")
+        wait_for("the new version offered",
+                 lambda: d.shows(update_dialog(d), "Find the new version", "update-found"), 60, 0.5)
+
+        # Past the cap with no length: ended there, the memory it took bounded.
+        before = memory_kib(d.tolvex.pid, "VmHWM")
+        click_dialog_button(d, "Download", "download-button")
+        wait_for("the failed download",
+                 lambda: d.shows(update_dialog(d), "Please try again", "download-failed"), 180, 0.5)
+        peak = memory_kib(d.tolvex.pid, "VmHWM")
+        print("peak memory %d kB before the download, %d kB after it" % (before, peak))
+        check(peak - before < 64 << 10, "the download took %d kB of memory" % (peak - before))
+        partial = os.path.getsize(os.path.join(downloads, "tolvex-setup-1.4.run"))
+        check(cap - (2 << 20) < partial <= cap, "%d bytes saved of a download capped at %d" % (partial, cap))
+        check(server.hostile_sent < cap + (64 << 20), "the server sent %d bytes before the end" % server.hostile_sent)
+
+        # Download again, then Update: what the opener gets is the verified copy.
+        click_dialog_button(d, "Download", "download-again")
+        click_dialog_button(d, "Update", "update-button")
+        wait_for("the opener to be called", lambda: os.path.exists(record), 60)
+        wait_for("Tolvex to exit", lambda: not d.tolvex_running(), 60)
+        check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+    finally:
+        server.stop()
+    with open(record) as f:
+        opened = json.load(f)
+    check(bytes.fromhex(opened["bytes"]) == installer, "the opener got other bytes than the signed installer")
+    copies = os.path.join(d.home, ".cache", "harlund", "Tolvex", "installers")
+    check(os.path.dirname(os.path.dirname(opened["path"])) == copies, "opened %s" % opened["path"])
+    check((opened["mode"], opened["folder_mode"], opened["uid"]) == (0o400, 0o700, os.getuid()),
+          "the copy's modes: %s" % opened)
+    check(read_bytes(opened["path"]) == installer, "the copy is gone after Tolvex quit")
+    check(read_bytes(os.path.join(downloads, "tolvex-setup-1.4 (1).run")) == b"swapped in",
+          "the opener did not swap the download")
+
+
 SCENARIOS = {f.__name__: f for f in (own_slicer_print, own_slicer_temperature, slic3r_print, slic3r_after_failure,
                                      pause_resume_abort, unplug_mid_print, close_during_print, flood_ok_print,
-                                     flood_random_print, save_on_a_full_disk)}
+                                     flood_random_print, save_on_a_full_disk, update_from_a_hostile_server)}
 
 if __name__ == "__main__":
     run(SCENARIOS)

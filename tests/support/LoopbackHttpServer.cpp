@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -9,11 +10,12 @@ namespace {
 // Sends a body piece by piece and then closes; dies with its socket.
 class ChunkSender : public QObject {
 public:
-    ChunkSender(QTcpSocket* socket, const QList<QByteArray>& chunks, int delayMs)
+    ChunkSender(QTcpSocket* socket, const QList<QByteArray>& chunks, int delayMs, std::shared_ptr<qint64> sent)
         : QObject(socket)
         , socket(socket)
         , chunks(chunks)
         , delayMs(delayMs)
+        , sent(std::move(sent))
     {
     }
 
@@ -23,7 +25,9 @@ public:
             socket->disconnectFromHost();
             return;
         }
-        socket->write(chunks.takeFirst());
+        const QByteArray chunk = chunks.takeFirst();
+        socket->write(chunk);
+        *sent += chunk.size();
         socket->flush();
         QTimer::singleShot(chunks.isEmpty() ? 0 : delayMs, this, [this] { next(); });
     }
@@ -32,6 +36,42 @@ private:
     QTcpSocket* socket;
     QList<QByteArray> chunks;
     int delayMs;
+    std::shared_ptr<qint64> sent;
+};
+
+// Sends a made-up body as fast as the peer takes it, keeping at most about 1 MiB
+// queued in the socket; dies with its socket.
+class PatternSender : public QObject {
+public:
+    PatternSender(QTcpSocket* socket, qint64 bytes, std::shared_ptr<qint64> sent)
+        : QObject(socket)
+        , socket(socket)
+        , left(bytes)
+        , sent(std::move(sent))
+    {
+        piece.resize(256 * 1024);
+        for (int i = 0; i < piece.size(); ++i)
+            piece[i] = char('a' + i % 26);
+        connect(socket, &QTcpSocket::bytesWritten, this, &PatternSender::next);
+    }
+
+    void next()
+    {
+        while (left > 0 && socket->bytesToWrite() < 1024 * 1024) {
+            const qint64 n = std::min<qint64>(left, piece.size());
+            socket->write(piece.constData(), n);
+            left -= n;
+            *sent += n;
+        }
+        if (left == 0 && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    }
+
+private:
+    QTcpSocket* socket;
+    qint64 left;
+    std::shared_ptr<qint64> sent;
+    QByteArray piece;
 };
 
 } // namespace
@@ -40,6 +80,14 @@ HttpRoute HttpRoute::ok(const QByteArray& body)
 {
     HttpRoute route;
     route.chunks = {body};
+    return route;
+}
+
+HttpRoute HttpRoute::generated(qint64 bytes)
+{
+    HttpRoute route;
+    route.contentLength = false;
+    route.generatedBytes = bytes;
     return route;
 }
 
@@ -87,6 +135,12 @@ int LoopbackHttpServer::count(const QByteArray& path) const
     return n;
 }
 
+qint64 LoopbackHttpServer::bodyBytesSent(const QByteArray& path) const
+{
+    const auto counter = sent.value(path);
+    return counter ? *counter : 0;
+}
+
 void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
@@ -124,12 +178,15 @@ void LoopbackHttpServer::onNewConnection()
                 route.status = 404;
                 route.chunks = {"not found"};
             }
-            serve(socket, route);
+            auto& counter = sent[record.path];
+            if (!counter)
+                counter = std::make_shared<qint64>(0);
+            serve(socket, route, counter);
         });
     }
 }
 
-void LoopbackHttpServer::serve(QTcpSocket* socket, const HttpRoute& route)
+void LoopbackHttpServer::serve(QTcpSocket* socket, const HttpRoute& route, const std::shared_ptr<qint64>& sentBytes)
 {
     qint64 size = 0;
     for (const QByteArray& chunk : route.chunks)
@@ -143,7 +200,12 @@ void LoopbackHttpServer::serve(QTcpSocket* socket, const HttpRoute& route)
     socket->write(head);
     if (route.stall)
         return;
+    if (route.generatedBytes > 0) {
+        auto* sender = new PatternSender(socket, route.generatedBytes, sentBytes);
+        sender->next();
+        return;
+    }
 
-    auto* sender = new ChunkSender(socket, route.chunks, route.chunkDelayMs);
+    auto* sender = new ChunkSender(socket, route.chunks, route.chunkDelayMs, sentBytes);
     QTimer::singleShot(route.chunkDelayMs, sender, [sender] { sender->next(); });
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
+#include <memory>
 
 // A scripted HTTP/1.1 server on 127.0.0.1 (port chosen by the system) for tests
 // that must not leave the machine. Each connection serves one request and closes.
@@ -19,9 +20,13 @@ struct HttpRoute {
     bool contentLength = true; // false: the end of the body is the closed connection
     qint64 declaredLength = -1; // sent as Content-Length instead of the real size
     bool stall = false;         // headers only, then silence on an open connection
+    qint64 generatedBytes = 0; // > 0: the body is this many pattern bytes made while sending
 
     static HttpRoute ok(const QByteArray& body);
     static HttpRoute redirect(const QByteArray& location, int status = 302);
+    // A body of the given size made as the socket drains, so the server holds
+    // little of it; no Content-Length, the closed connection ends it.
+    static HttpRoute generated(qint64 bytes);
 };
 
 struct HttpRequestRecord {
@@ -45,12 +50,15 @@ public:
     void setRoute(const QByteArray& path, const HttpRoute& route);
     QList<HttpRequestRecord> requests() const { return recorded; }
     int count(const QByteArray& path) const;
+    // Body bytes handed to the sockets for this path, over all its requests.
+    qint64 bodyBytesSent(const QByteArray& path) const;
 
 private:
     void onNewConnection();
-    void serve(class QTcpSocket* socket, const HttpRoute& route);
+    void serve(class QTcpSocket* socket, const HttpRoute& route, const std::shared_ptr<qint64>& sentBytes);
 
     QTcpServer server;
     QHash<QByteArray, HttpRoute> routes;
     QList<HttpRequestRecord> recorded;
+    QHash<QByteArray, std::shared_ptr<qint64>> sent;
 };

@@ -1,5 +1,7 @@
 #include "Ed25519TestKeys.h"
+#include "InstallerCopy.h"
 #include "LoopbackHttpServer.h"
+#include "QtPrinters.h"
 #include "TolvexUpdate.h"
 
 #include <QNetworkProxy>
@@ -11,7 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// The default opener hands the verified installer to the desktop's xdg-open.
+// The default opener hands the verified private copy to the desktop's xdg-open, which
+// may read it only after the launch has returned.
 TEST(InstallerOpener, DefaultOpenerReachesXdgOpen)
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -19,7 +22,9 @@ TEST(InstallerOpener, DefaultOpenerReachesXdgOpen)
     const QString record = dir.filePath("opened.txt");
     QFile opener(dir.filePath("xdg-open"));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n").toUtf8());
+    opener.write(("#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".part'\ncat \"${1#file://}\" >> '" + record
+                  + ".part'\nmv '" + record + ".part' '" + record + "'\n")
+                     .toUtf8());
     opener.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", dir.path().toUtf8() + ":" + qgetenv("PATH"));
@@ -49,9 +54,14 @@ TEST(InstallerOpener, DefaultOpenerReachesXdgOpen)
     updater.setQuitFunction([&] { ++quits; });
     EXPECT_TRUE(updater.launchInstallerAndQuit());
     EXPECT_EQ(quits, 1);
-    for (int i = 0; i < 500 && QFile(record).size() == 0; ++i)
+    for (int i = 0; i < 3000 && !QFile::exists(record); ++i)
         QTest::qWait(10);
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    EXPECT_EQ(recorded.readAll(), QUrl::fromLocalFile(installer).toEncoded() + "\n");
+    const QList<QByteArray> lines = recorded.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QString copy = QUrl::fromEncoded(lines[0]).toLocalFile();
+    EXPECT_NE(copy, installer);
+    EXPECT_TRUE(copy.startsWith(InstallerCopy::copiesFolder() + "/")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QByteArray("installer"));
 }

@@ -66,3 +66,29 @@ TEST(InstallerVerifier, ResultsForKeysFilesAndSignatures)
     ASSERT_TRUE(writeFile(installer, "installer bytes\x01\x02\xfe"));
     EXPECT_EQ(InstallerVerifier::verify(installer, good, keyPath), InstallerVerifier::SignatureMismatch);
 }
+
+// An open file is judged by its own bytes, whatever its path names by then.
+TEST(InstallerVerifier, OpenFileIsTheFileThatCounts)
+{
+    QTemporaryDir dir;
+    TestKeyPair publisher;
+    const QString keyPath = dir.filePath("publisher.pem");
+    const QString path = dir.filePath("setup.run");
+    ASSERT_TRUE(publisher.writePublicPem(keyPath));
+    ASSERT_TRUE(writeFile(path, "signed bytes"));
+    const QByteArray signature = publisher.sign("signed bytes");
+
+    QFile open(path);
+    ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(writeFile(path, "other bytes"));
+    EXPECT_EQ(InstallerVerifier::verify(open, signature, keyPath), InstallerVerifier::Verified);
+    EXPECT_EQ(InstallerVerifier::verify(open, signature, keyPath), InstallerVerifier::Verified) << "read twice";
+    EXPECT_EQ(InstallerVerifier::verify(path, signature, keyPath), InstallerVerifier::SignatureMismatch);
+
+    QFile closed(path);
+    EXPECT_EQ(InstallerVerifier::verify(closed, signature, keyPath), InstallerVerifier::InstallerUnreadable);
+    EXPECT_EQ(InstallerVerifier::verify(closed, signature, dir.filePath("none.pem")),
+              InstallerVerifier::NoPublisherKey);
+    EXPECT_EQ(ERR_peek_error(), 0ul);
+}

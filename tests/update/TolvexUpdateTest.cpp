@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "Ed25519TestKeys.h"
+#include "InstallerCopy.h"
 #include "QtPrinters.h"
 #include "LoopbackHttpServer.h"
 #include "TolvexUpdate.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -15,6 +18,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -94,12 +99,45 @@ TEST(UpdateVersion, CompareWithApplicationVersion)
     QCoreApplication::setApplicationVersion("1.3.0.6");
     TolvexUpdate updater;
     const QPair<const char*, int> rows[] = {
-        {"1.3.0.6", 0},  {"1.3.0.7", 1},   {"1.3.0.10", 1}, {"1.3.0.6.0", 1}, {"1.3.0.6.1", 1},
-        {"1.4", 1},      {"1.3", -1},      {"", -1},        {"01.3.0.6", 0},  {"a.b", -1},
-        {"1.3.0.5", -1}, {"2", 1},         {"1.2.9.9", -1},
+        {"1.3.0.6", 0},
+        {"1.3.0.7", 1},
+        {"1.3.0.10", 1},
+        {"1.3.0.6.0", 1},
+        {"1.3.0.6.1", 1},
+        {"1.4", 1},
+        {"1.3", -1},
+        {"", -1},
+        {"01.3.0.6", 0},
+        {"a.b", -1},
+        {"1.3.0.5", -1},
+        {"2", 1},
+        {"1.2.9.9", -1},
+        // Parts past any integer type compare by their digits.
+        {"999999999999999999999", 1},
+        {"1.3.0.99999999999", 1},
+        {"1.3.0.2147483648", 1},
+        {"1.3.0.18446744073709551617", 1},
+        {"0000000000000000000001.3.0.6", 0},
+        {"1.3.0.00000000000000000000006", 0},
+        {"1.3.0.00000000000000000000005", -1},
+        {"1.2.99999999999999999999.9", -1},
+        {"1.3.0.-99999999999", -1},
+        // What toInt reads as a number still is one; anything else is 0.
+        {" 1 .3.0.6", 0},
+        {"1.3.0.+7", 1},
+        {"1.3.0.-7", -1},
+        {"1.3.0.6x", -1},
+        {"1.3.0.1e9", -1},
+        {"1.3.0.6,5", -1},
     };
     for (const auto& row : rows)
         EXPECT_EQ(updater.compareVersion(row.first), row.second) << row.first;
+
+    // A part that is no number equals 0, also on the application's side.
+    QCoreApplication::setApplicationVersion("1.x.0.6");
+    EXPECT_EQ(updater.compareVersion("1.0.0.6"), 0);
+    EXPECT_EQ(updater.compareVersion("1.-1.0.6"), -1);
+    QCoreApplication::setApplicationVersion("1.3.0.6");
 }
 
 TEST(UpdateVersion, ServerSettingNamesOnlyHttpOrHttps)
@@ -180,6 +218,7 @@ TEST_F(UpdateClient, CheckResults)
         {"newer", HttpRoute::ok(good), "1.4", false},
         {"same", HttpRoute::ok(versionJson("1.3.0.6", "")), none, false},
         {"more parts", HttpRoute::ok(versionJson("1.3.0.6.0", "")), "1.3.0.6.0", false},
+        {"long part", HttpRoute::ok(versionJson("1.3.0.99999999999", "")), "1.3.0.99999999999", false},
         {"no Windows", HttpRoute::ok("{\"Linux\": {\"version\": \"9\"}}"), none, false},
         {"not an object", HttpRoute::ok("[1, 2]"), none, false},
         {"broken json", HttpRoute::ok("{\"Windows\": "), QString(), true},
@@ -432,6 +471,26 @@ TEST_F(UpdateClient, LaunchChecksEachStepInOrder)
     EXPECT_EQ(lastRefusal(), "The installer was not opened: " + keyDir.filePath("rsa.pem") + " is not an Ed25519 public key.");
     QSettings().setValue("updatePublisherKey", keyPath);
 
+    // No room for the private copy: a file where its folder goes.
+    ASSERT_TRUE(QDir(InstallerCopy::copiesFolder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(InstallerCopy::copiesFolder()).path()));
+    {
+        QFile blocker(InstallerCopy::copiesFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(updater.launchInstallerAndQuit());
+    EXPECT_EQ(lastRefusal(), "The installer was not opened: no private copy of it could be made in "
+                                 + InstallerCopy::copiesFolder() + ".");
+    ASSERT_TRUE(QFile::remove(InstallerCopy::copiesFolder()));
+
+    // Grown past the download limit since: not the file that was downloaded.
+    TolvexUpdate::Limits small;
+    small.installerBytes = 8;
+    updater.setLimits(small);
+    EXPECT_FALSE(updater.launchInstallerAndQuit());
+    EXPECT_EQ(lastRefusal(), "The installer was not opened: its signature does not match the publisher key.");
+    updater.setLimits(TolvexUpdate::Limits());
+
     openerResult = false;
     EXPECT_FALSE(updater.launchInstallerAndQuit());
     EXPECT_EQ(lastRefusal(), "The installer could not be opened: no program is set up to open " + path + ".");
@@ -440,7 +499,9 @@ TEST_F(UpdateClient, LaunchChecksEachStepInOrder)
     openerResult = true;
     opened.clear();
     EXPECT_TRUE(updater.launchInstallerAndQuit());
-    EXPECT_EQ(opened, QStringList{path});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_NE(opened.first(), path);
+    EXPECT_EQ(readAll(opened.first()), QByteArray("signed installer"));
     EXPECT_EQ(quits, 1);
 
     {
@@ -457,6 +518,64 @@ TEST_F(UpdateClient, LaunchChecksEachStepInOrder)
     EXPECT_EQ(lastRefusal(), "The installer was not opened: " + path + " can no longer be read.");
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(quits, 1);
+    // Refused launches leave no copy behind; the opened one went at the next launch.
+    EXPECT_EQ(QDir(InstallerCopy::copiesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The download is replaced right after the check, while the desktop's handler is
+// being asked to open it: the handler is given the bytes that were verified.
+TEST_F(UpdateClient, LaunchOpensTheVerifiedBytesNotAFileSwappedIn)
+{
+    announce("/software/setup.run", "signed installer");
+    EXPECT_EQ(check().first, QString("1.4"));
+    ASSERT_EQ(download(), 0);
+    const QString downloaded = updater.installerPath();
+
+    QString openedPath;
+    QByteArray openedBytes;
+    updater.setInstallerOpener([&](const QString& path) {
+        QFile::remove(downloaded);
+        QFile swapped(downloaded);
+        if (!swapped.open(QIODevice::WriteOnly) || swapped.write("swapped in") != 10)
+            return false;
+        swapped.close();
+        openedPath = path;
+        openedBytes = readAll(path);
+        return true;
+    });
+    int quits = 0;
+    updater.setQuitFunction([&] { ++quits; });
+    ASSERT_TRUE(updater.launchInstallerAndQuit());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(openedBytes, QByteArray("signed installer"));
+    EXPECT_EQ(readAll(downloaded), QByteArray("swapped in"));
+
+    // A folder of the user's own that only the user can enter, and a read-only copy.
+    struct stat file = {};
+    struct stat folder = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(openedPath).constData(), &file), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(openedPath).path()).constData(), &folder), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_mode & 07777, 0400u);
+    EXPECT_EQ(file.st_uid, ::getuid());
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    EXPECT_EQ(QFileInfo(openedPath).fileName(), QString("setup.run"));
+
+    // The copy outlives the launch, for a handler that opens it after Tolvex quit;
+    // the next start clears it.
+    EXPECT_EQ(readAll(openedPath), QByteArray("signed installer"));
+    {
+        TolvexUpdate nextStart;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(openedPath).path()));
+
+    // The swapped file is what a later launch finds, and it is refused.
+    openedPath.clear();
+    EXPECT_FALSE(updater.launchInstallerAndQuit());
+    EXPECT_TRUE(openedPath.isEmpty());
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(UpdateClient, NoVersionFileIsWrittenToTheTemporaryFolder)
@@ -464,4 +583,37 @@ TEST_F(UpdateClient, NoVersionFileIsWrittenToTheTemporaryFolder)
     server.setRoute("/software/versionInfo.json", HttpRoute::ok(versionJson("1.4", "")));
     EXPECT_EQ(check().first, QString("1.4"));
     EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/versionInfo.json"));
+}
+
+// The kernel's record of a child process doing the download: peak memory while
+// 300 MB arrive without a length against a 128 MB cap.
+TEST_F(UpdateClient, DownloadPastTheCapStaysBoundedInMemory)
+{
+    const qint64 cap = qint64(128) << 20;
+    const qint64 served = qint64(300) << 20;
+    server.setRoute("/software/versionInfo.json",
+                    HttpRoute::ok(versionJson("1.4", server.url("/software/big.run").toUtf8())));
+    server.setRoute("/software/big.run", HttpRoute::generated(served));
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QSignalSpy finished(&child, static_cast<void (QProcess::*)(int, QProcess::ExitStatus)>(&QProcess::finished));
+    child.start(UPDATE_DOWNLOAD_CHILD, {server.url(), QString::number(cap)});
+    ASSERT_TRUE(finished.wait(90000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+    const QString report = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    const QRegularExpressionMatch numbers =
+        QRegularExpression("^before (\\d+) peak (\\d+) after (\\d+) error (\\d)$").match(report);
+    ASSERT_TRUE(numbers.hasMatch()) << report.toStdString();
+    const qint64 beforeKiB = numbers.captured(1).toLongLong();
+    const qint64 peakKiB = numbers.captured(2).toLongLong();
+    EXPECT_EQ(numbers.captured(4), QString("1")) << "a download past the cap is a failed download";
+    EXPECT_LT(peakKiB - beforeKiB, 64 * 1024) << report.toStdString();
+
+    // The bytes went to the file up to the cap, and the transfer ended there.
+    const qint64 saved = QFileInfo(downloads + "/big.run").size();
+    EXPECT_LE(saved, cap);
+    EXPECT_GT(saved, cap - (qint64(2) << 20));
+    EXPECT_LT(server.bodyBytesSent("/software/big.run"), cap + (qint64(64) << 20));
 }

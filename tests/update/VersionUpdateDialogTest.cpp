@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Ed25519TestKeys.h"
+#include "InstallerCopy.h"
 #include "QtPrinters.h"
 #include "LoopbackHttpServer.h"
 #include "TolvexUpdate.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkProxy>
@@ -188,9 +190,12 @@ TEST_F(UpdateDialog, WholeRoundOverLoopback)
     server.setRoute("/software/tolvex-setup-1.4.run.sig", HttpRoute::ok(publisher.sign(body)));
 
     QStringList opened;
+    QByteArray openedBytes;
     int quits = 0;
     updater.setInstallerOpener([&](const QString& path) {
         opened << path;
+        QFile file(path);
+        openedBytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return true;
     });
     updater.setQuitFunction([&] { ++quits; });
@@ -211,7 +216,11 @@ TEST_F(UpdateDialog, WholeRoundOverLoopback)
     EXPECT_EQ(buttons(dialog), QString("updateBtn"));
 
     QTest::mouseClick(child<QPushButton>(dialog, "updateBtn"), Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{expected});
+    // What is opened is the verified private copy of the download.
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith(InstallerCopy::copiesFolder() + "/")) << opened.first().toStdString();
+    EXPECT_EQ(QFileInfo(opened.first()).fileName(), QString("tolvex-setup-1.4.run"));
+    EXPECT_EQ(openedBytes, body);
     EXPECT_EQ(quits, 1);
     QFile::remove(expected);
 }
