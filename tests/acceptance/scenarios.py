@@ -506,10 +506,12 @@ def signal_during_print(d, number):
     check(d.private_temp_folders(), "no private temporary folder while printing")
     pauses_before = len(frame_records(d, 8))
 
+    signalled = time.monotonic()
     d.tolvex.send_signal(number)
     wait_for("the pause at the printer", lambda: len(frame_records(d, 8)) > pauses_before, 30)
     d.tolvex.send_signal(number)
-    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60)
+    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60, 0.02)
+    lasted = time.monotonic() - signalled
     records = d.frames()
     pause = [r for r in records if r.get("cmd") == 8 and "frame" in r and "action" not in r][pauses_before]
     aborts = [r for r in records if r.get("cmd") == 7 and "frame" in r and "action" not in r]
@@ -521,8 +523,8 @@ def signal_during_print(d, number):
     check(not late, "%d actions after the abort" % len(late))
     check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
     check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
-    print("%s: pause at %d ms, abort at %d ms of the printer's record, exit code 0"
-          % (signal.Signals(number).name, pause["ms"], aborts[0]["ms"]))
+    print("%s: pause at %d ms, abort at %d ms of the printer's record; exit code 0 %.2f s after the signal"
+          % (signal.Signals(number).name, pause["ms"], aborts[0]["ms"], lasted))
 
 
 def sigterm_during_print(d):
