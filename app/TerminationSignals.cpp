@@ -11,12 +11,17 @@
 namespace {
 
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kCount = sizeof kSignals / sizeof kSignals[0];
 
+// One pipe for the life of the process: a handler already running when the handlers are
+// put back may still write to it, and must never write to a closed (or reused) descriptor.
+int pipeFds[2] = {-1, -1};
 std::atomic<int> writeFd{-1};
 // A child between fork and exec runs these handlers too: it must not speak for us.
 std::atomic<pid_t> ownerPid{0};
-struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
-bool wasHandled[sizeof kSignals / sizeof kSignals[0]];
+TerminationSignals* holder = nullptr;
+struct sigaction previous[kCount];
+bool wasHandled[kCount];
 
 void onSignal(int signal)
 {
@@ -44,13 +49,11 @@ TerminationSignals::~TerminationSignals()
 {
     if (!installed)
         return;
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    for (std::size_t i = 0; i < kCount; ++i) {
         if (wasHandled[i])
             ::sigaction(kSignals[i], &previous[i], nullptr);
     }
-    const int fd = writeFd.exchange(-1);
-    ::close(fd);
-    ::close(readFd);
+    holder = nullptr;
 }
 
 QVector<int> TerminationSignals::handledSignals()
@@ -60,20 +63,26 @@ QVector<int> TerminationSignals::handledSignals()
 
 bool TerminationSignals::install()
 {
-    if (installed || writeFd.load() >= 0)
+    if (holder)
         return false;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    readFd = fds[0];
+    if (pipeFds[0] < 0) {
+        if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        writeFd = pipeFds[1];
+    }
+    readFd = pipeFds[0];
+    // What an earlier holder left unread is not this one's to report.
+    unsigned char stale[64];
+    while (::read(readFd, stale, sizeof stale) > 0) {
+    }
     ownerPid = ::getpid();
-    writeFd = fds[1];
+    holder = this;
     installed = true;
 
     notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
 
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    for (std::size_t i = 0; i < kCount; ++i) {
         wasHandled[i] = false;
         struct sigaction current {};
         if (::sigaction(kSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)

@@ -17,8 +17,9 @@ public:
     // Puts the dispositions found at install back.
     ~TerminationSignals() override;
 
-    // Installs the handlers; one object at a time per process. False, with nothing
-    // installed, when the pipe cannot be made or another object holds the handlers.
+    // Installs the handlers; one object at a time per process (the pipe is the process's
+    // and stays open). False, with nothing installed, when the pipe cannot be made or
+    // another object holds the handlers.
     bool install();
 
     // SIGTERM, SIGINT and SIGHUP.
