@@ -18,12 +18,14 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -411,9 +413,9 @@ void MainWindow::cancelPrintAndWait()
             loop.quit();
     });
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&loop, machine] {
-        const MachineState state = machine->thread.state();
-        if (state != Printing && state != Paused)
+    connect(&poll, &QTimer::timeout, &loop, [&loop, this] {
+        // A job still queued starts before the cancel behind it.
+        if (!printIsRunningOrQueued())
             loop.quit();
     });
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
@@ -425,8 +427,49 @@ void MainWindow::cancelPrintAndWait()
     QApplication::restoreOverrideCursor();
 }
 
+bool MainWindow::printIsRunningOrQueued() const
+{
+    return printIsRunning() || (machineInstance && machineInstance->thread.queuedCodes().contains(PrintFile));
+}
+
+void MainWindow::rejectOpenDialogs()
+{
+    QList<QPointer<QDialog>> open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            open << dialog;
+    }
+    // Rejecting one may delete another.
+    for (const QPointer<QDialog>& dialog : open) {
+        if (dialog)
+            dialog->reject();
+    }
+}
+
+void MainWindow::endOnSignal(int signal)
+{
+    qWarning().noquote() << "Tolvex: ending on signal" << signal;
+    if (ending)
+        return;
+    ending = true;
+    // Each nested loop of a dialog ends once this returns; the slicing runs end now.
+    rejectOpenDialogs();
+    stopAllSlicing();
+    if (printIsRunningOrQueued())
+        cancelPrintAndWait();
+    // Before the event loop runs, a quit is lost; start-up enters no loop for a hidden window.
+    hide();
+    QApplication::quit();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The stop is on its way; it ends the event loop itself.
+    if (ending) {
+        event->ignore();
+        return;
+    }
     // Ending the printer thread mid-job would leave the printer hot and stalled, so a
     // running print is cancelled first.
     if (printIsRunning()) {
@@ -434,6 +477,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        ending = true;
         cancelPrintAndWait();
     } else if (plateHasModels()) {
         if (!confirmClose(tr("Are you sure you want to exit Tolvex?"))) {

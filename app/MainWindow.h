@@ -49,6 +49,11 @@ signals:
 
 public slots:
     void updateMachineType(int umtf);
+    // SIGTERM, SIGINT or SIGHUP: the road of a confirmed close without the question. Open
+    // dialogs are rejected, slicing runs end with all they started, a running print is
+    // paused and aborted (the printer told before anything stops), then the event loop
+    // ends. Later signals while this goes on change nothing.
+    void endOnSignal(int signal);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +122,11 @@ private:
     bool printIsRunning() const;
     bool confirmClose(const QString& text);
     void cancelPrintAndWait();
+    // A print runs, or one is queued to start.
+    bool printIsRunningOrQueued() const;
+    void rejectOpenDialogs();
+    // Every own-slicer run and the Slic3r run of a direct print end as by their Cancel.
+    void stopAllSlicing();
     // Model and view commands.
     void loadMeshFile(const QString& path);
     void addMeshFromDialog();
@@ -137,6 +147,8 @@ private:
     // A Slic3r run for a direct print is going; its abort was asked for.
     bool slicingForPrint = false;
     bool stopRequested = false;
+    // The program is on its way out: a print is being cancelled for a close, or a signal came.
+    bool ending = false;
 
 public:
     // The progress strip; read by the slicing dialogs, which wire their progress to it.

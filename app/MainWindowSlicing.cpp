@@ -189,6 +189,17 @@ void MainWindow::on_actionPrint_triggered()
     printWithSlic3r();
 }
 
+void MainWindow::stopAllSlicing()
+{
+    for (GenerateGCodeFileDialog* run : findChildren<GenerateGCodeFileDialog*>())
+        run->stopSlicing();
+    if (slicingForPrint) {
+        stopRequested = true;
+        if (auto* slic3r = dynamic_cast<SlicerSlic3r*>(SlicerRegistry::instance()->currentSlicer()))
+            slic3r->stopSlicing();
+    }
+}
+
 void MainWindow::printWithSlic3r()
 {
     WorkspaceScene* scene = ui->irrlichtWidget->scene();

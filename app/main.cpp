@@ -1,6 +1,8 @@
 #include "Folders.h"
 #include "MainWindow.h"
+#include "PrivateTemp.h"
 #include "SettingsStore.h"
+#include "TerminationSignals.h"
 #include "X11Support.h"
 #include "serialports.h"
 #include "startup.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
 
     QSplashScreen* splash = createSplash();
     setApplicationIdentity();
+    // The folders of runs that ended without their stop (killed, or a power cut).
+    removeStalePrivateTempDirs();
 
     const QString localeName = QLocale::system().name();
     auto* qtTranslator = new QTranslator;
@@ -40,6 +44,12 @@ int main(int argc, char** argv)
     installTranslator(*ownTranslator, "tolvex_", localeName, mediaDirPath());
 
     auto* window = new MainWindow(nullptr);
+    // Before the printer thread starts: from here on SIGTERM, SIGINT and SIGHUP end the
+    // program as a confirmed close does, and its stop runs.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, window, &MainWindow::endOnSignal);
+    if (!termination.install())
+        std::fprintf(stderr, "Tolvex: SIGTERM, SIGINT and SIGHUP cannot be caught; they end it at once.\n");
     sizeToScreen(window, QGuiApplication::primaryScreen()->geometry());
     window->showMaximized();
     window->postShowInit();

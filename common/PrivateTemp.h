@@ -3,9 +3,15 @@
 #include <QString>
 
 // One private temporary folder per process ("Tolvex-XXXXXX", mode 0700, under
-// QDir::tempPath()), created on first use from any thread and removed at exit.
+// QDir::tempPath()), created on first use from any thread and removed at exit. While the
+// process lives it holds an exclusive flock on the folder's lock file ".lock" (not
+// inherited by programs it starts), so a later run can tell a folder left by a program
+// that ended without its stop from the folder of one still running.
 // "" when it cannot be created.
 QString privateTempDirPath();
+
+// The name of the lock file in every private folder.
+extern const char* const kPrivateTempLockName;
 
 // A fixed name in the private folder ("OnlinePrint.gcode", "vuviduvuri_new.config",
 // "versionInfo.json").
@@ -15,3 +21,9 @@ QString privateTempFilePath(const QString& name);
 // ("Tolvex_%d.stl", "modes_%d.zarth"). The file is created exclusively; a name that
 // exists takes the next number. Returns its path, or "" on failure.
 QString createPrivateTempFile(const QString& pattern);
+
+// Removes the private folders of earlier runs under QDir::tempPath() that no longer run:
+// real folders (no symbolic links) named "Tolvex-XXXXXX", owned by this user, holding the
+// lock file, whose lock can be taken. Folders without the lock file (of older versions,
+// or one being made) and those of running programs stay. Returns how many were removed.
+int removeStalePrivateTempDirs();

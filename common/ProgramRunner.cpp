@@ -1,7 +1,8 @@
 #include "ProgramRunner.h"
 
+#include "GroupedProcess.h"
+
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 QString locateProgram(const QString& dir, const QString& baseName, const QString& systemName)
@@ -23,7 +24,7 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments, c
                          int timeoutMs, const QProcessEnvironment& environment)
 {
     ProgramResult result;
-    QProcess process;
+    GroupedProcess process;
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
     if (!environment.isEmpty())
@@ -36,8 +37,7 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments, c
     result.started = true;
     if (!process.waitForFinished(timeoutMs)) {
         result.timedOut = true;
-        process.kill();
-        process.waitForFinished(5000);
+        process.endGroup();
     }
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();

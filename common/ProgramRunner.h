@@ -21,7 +21,7 @@ struct ProgramResult {
 };
 
 // Runs a program with an argument list (never a shell string) and waits for it; a
-// run past timeoutMs is killed and reported. environment, when not empty, replaces
+// run past timeoutMs is ended with all it started and reported. environment, when not empty, replaces
 // the process environment.
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const QString& workingDir,
                          int timeoutMs, const QProcessEnvironment& environment = QProcessEnvironment());

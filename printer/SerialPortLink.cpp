@@ -4,30 +4,35 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QWriteLocker>
 #include <cmath>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPrinterIo, "tolvex.printer.io")
 
-namespace {
+QString portOpenFailureText(const QString& name, const QString& why, bool inUse)
+{
+    if (inUse)
+        return QStringLiteral("Serial port %1 is in use by another program (%2)").arg(name, why);
+    return QStringLiteral("Serial port %1 does not open: %2 (on Linux the user needs the group dialout)")
+        .arg(name, why);
+}
 
-// A port that cannot be opened is retried every pass; say why once per port.
-void logOpenFailureOnce(const QString& name, const QString& why)
+void reportPortOpenFailure(const QString& name, const QString& why, bool inUse)
 {
     static QMutex mutex;
     static QSet<QString> logged;
     QMutexLocker lock(&mutex);
-    if (logged.contains(name))
+    const QString key = name + (inUse ? QStringLiteral("|in use") : QStringLiteral("|rights"));
+    if (logged.contains(key))
         return;
-    logged.insert(name);
-    qWarning().noquote() << "Serial port" << name << "does not open:" << why
-                         << "(on Linux the user needs the group dialout)";
+    logged.insert(key);
+    qWarning().noquote() << portOpenFailureText(name, why, inUse);
 }
-
-} // namespace
 
 SerialPortLink::SerialPortLink(const QString& portName, int baudRate, const QString& parityLetter, int bits,
                                int stop)
@@ -77,7 +82,7 @@ bool SerialPortLink::open(const QSerialPortInfo& info, const QString& portName)
     setPortName(portName);
     bool ok = QSerialPort::open(QIODevice::ReadWrite);
     if (!ok)
-        logOpenFailureOnce(portName, errorString());
+        reportPortOpenFailure(portName, errorString(), heldByAnother(info, portName));
     ok = ok && setBaudRate(baud, QSerialPort::AllDirections);
     ok = ok && setDataBits(static_cast<QSerialPort::DataBits>(dataBits));
     ok = ok && setParity(static_cast<QSerialPort::Parity>(parity));
@@ -85,6 +90,13 @@ bool SerialPortLink::open(const QSerialPortInfo& info, const QString& portName)
     ok = ok && setFlowControl(QSerialPort::NoFlowControl);
     opened = ok;
     return ok;
+}
+
+bool SerialPortLink::heldByAnother(const QSerialPortInfo& info, const QString& portName)
+{
+    // Test ports are named by their path; Qt's lock file makes a held port read as busy.
+    const QString device = info.isNull() ? portName : info.systemLocation();
+    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0 || (!info.isNull() && info.isBusy());
 }
 
 void SerialPortLink::close()

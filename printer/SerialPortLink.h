@@ -7,6 +7,13 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcPrinterIo)
 
+// The log line for a port that exists but does not open, with Qt's reason. inUse: the
+// user may open the device (or Qt's port list says busy), so another program holds it;
+// otherwise the user lacks the right to open it.
+QString portOpenFailureText(const QString& name, const QString& why, bool inUse);
+// Logs that line once per port and kind, as the printer thread retries every pass.
+void reportPortOpenFailure(const QString& name, const QString& why, bool inUse);
+
 // The printer's serial port with its fixed line parameters and a bounded wait for input.
 class SerialPortLink : public QSerialPort {
 public:
@@ -35,6 +42,8 @@ public:
     int stopBits = QSerialPort::OneStop;
 
 private:
+    // Whether the failed open was another program's doing rather than a lack of rights.
+    static bool heldByAnother(const QSerialPortInfo& info, const QString& name);
     bool flushOutput();
     // Moves what the system holds for the port into its buffer, without waiting.
     void takeWaitingInput();

@@ -1,5 +1,6 @@
 #include "VornMachine.h"
 
+#include "SerialPortLink.h"
 #include "VornKordoSailfish.h"
 #include "X3GJob.h"
 #include "serialports.h"
@@ -210,6 +211,8 @@ void VornMachineThread::scanAndConnect()
         }
     }
     bool opened = false;
+    if (taken && taken->busy)
+        reportPortOpenFailure(taken->portName, QStringLiteral("listed as busy"), true);
     if (taken && !taken->busy) {
         driver = std::make_unique<VornKordoSailfish>(this, timing);
         if (driver->open(taken->info, taken->portName)) {

@@ -3,6 +3,7 @@
 
 #include "Folders.h"
 #include "GCodePrintTimeEstimater.h"
+#include "GroupedProcess.h"
 #include "JobFiles.h"
 #include "JsonRead.h"
 #include "PreviewInfoDialog.h"
@@ -14,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +47,7 @@ GenerateGCodeFileDialog::GenerateGCodeFileDialog(const QString& bundle, QWidget*
     : QDialog(parent)
     , ui(new Ui::GenerateGCodeFileDialog)
     , bundlePath(bundle)
-    , process(new QProcess)
+    , process(new GroupedProcess)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -56,18 +58,27 @@ GenerateGCodeFileDialog::GenerateGCodeFileDialog(const QString& bundle, QWidget*
 GenerateGCodeFileDialog::~GenerateGCodeFileDialog()
 {
     endProcess();
+    discardOutput();
     delete process;
     delete ui;
 }
 
+QString GenerateGCodeFileDialog::runFolder() const
+{
+    return process->temporaryFolder();
+}
+
 void GenerateGCodeFileDialog::endProcess()
 {
-    // Disconnected first: killing a process emits its error and finished signals.
+    // Disconnected first: ending a process emits its error and finished signals.
     process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(3000);
-    }
+    process->endGroup();
+}
+
+void GenerateGCodeFileDialog::discardOutput()
+{
+    if (!handedOver && !gcodePath.isEmpty())
+        QFile::remove(gcodePath);
 }
 
 bool GenerateGCodeFileDialog::startSlicing()
@@ -101,6 +112,13 @@ bool GenerateGCodeFileDialog::startSlicing()
         fail(tr("The slicer could not be started: %1").arg(tr("zazirizaza was not found in %1").arg(workDir).toHtmlEscaped()));
         return false;
     }
+    // The slicer's own temporary files go to a folder of this run, which goes with the run.
+    const QString runTemp = createPrivateSubFolder(QStringLiteral("run-"));
+    if (runTemp.isEmpty()) {
+        fail(tr("The slicer could not be started: %1").arg(tr("no temporary folder for its run")));
+        return false;
+    }
+    process->setTemporaryFolder(runTemp);
     const QStringList arguments = {"-j", "-o", gcodePath, "-c", profilePath, bundlePath};
     qDebug().noquote() << "GCode CMD: " << program << arguments.join(' ');
 
@@ -175,6 +193,7 @@ void GenerateGCodeFileDialog::gprocessExist()
         return;
     }
     ended = true;
+    handedOver = true;
     process->disconnect(this);
 
     GCodePrintTimeEstimater estimater(gcodePath);
@@ -203,6 +222,7 @@ void GenerateGCodeFileDialog::fail(const QString& text, const QString& details)
         return;
     ended = true;
     endProcess();
+    discardOutput();
     // The dialog goes away at once, so the box belongs to the main window.
     openSlicingWarning(parentWidget(), tr("Slicing failed"), text, details);
     if (onlinePrint)
@@ -214,6 +234,7 @@ void GenerateGCodeFileDialog::stopSlicing()
 {
     ended = true;
     endProcess();
+    discardOutput();
     close();
 }
 
@@ -226,6 +247,7 @@ void GenerateGCodeFileDialog::reject()
 {
     ended = true;
     endProcess();
+    discardOutput();
     QDialog::reject();
 }
 
@@ -234,5 +256,6 @@ void GenerateGCodeFileDialog::closeEvent(QCloseEvent* event)
     // Closing the window is a cancel.
     ended = true;
     endProcess();
+    discardOutput();
     QDialog::closeEvent(event);
 }

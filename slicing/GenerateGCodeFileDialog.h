@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMetaObject>
 #include <QProcess>
+
+class GroupedProcess;
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,8 @@ public:
     bool startSlicing();
 
     QString slicerOutputPath() const { return gcodePath; }
+    // The slicer run's TMPDIR in the private temporary folder ("" before the start).
+    QString runFolder() const;
     // The three connections with the progress strip of a direct print.
     QList<QMetaObject::Connection> stripConnections() const { return strip; }
 
@@ -62,7 +66,10 @@ private:
     void processError(QProcess::ProcessError error);
     // Warns, leaves the strip's slicing state, stops the slicer and closes.
     void fail(const QString& text, const QString& details = QString());
+    // Ends the slicer and everything it started.
     void endProcess();
+    // A run that ends without handing its G-code on leaves none behind.
+    void discardOutput();
 
     Ui::GenerateGCodeFileDialog* ui;
     QString profilePath;
@@ -70,11 +77,12 @@ private:
     QString gcodePath;
     QStringList startLines;
     QStringList endLines;
-    QProcess* process;
+    GroupedProcess* process;
     bool machineConnected = false;
     QString defaultName;
     bool onlinePrint = false;
     int highestPercent = 1;
     bool ended = false;
+    bool handedOver = false;
     QList<QMetaObject::Connection> strip;
 };

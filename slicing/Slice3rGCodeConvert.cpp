@@ -1,13 +1,16 @@
 #include "Slice3rGCodeConvert.h"
 
 #include "Folders.h"
+#include "GroupedProcess.h"
+#include "JobFiles.h"
 #include "ProgramRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 Slice3rGCodeConvert::Slice3rGCodeConvert()
-    : process(new QProcess())
+    : process(new GroupedProcess())
 {
 }
 
@@ -21,10 +24,12 @@ void Slice3rGCodeConvert::detachProcess()
     if (!process)
         return;
     process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(3000);
-    }
+    process->endGroup();
+}
+
+QString Slice3rGCodeConvert::runFolder() const
+{
+    return process->temporaryFolder();
 }
 
 QString Slice3rGCodeConvert::convert(QStringList arguments, ConvertProgress* progressListener)
@@ -58,6 +63,13 @@ QString Slice3rGCodeConvert::convert(QStringList arguments, ConvertProgress* pro
         QMetaObject::invokeMethod(this, [this, text] { finish(text); }, Qt::QueuedConnection);
         return first;
     }
+    const QString runTemp = createPrivateSubFolder(QStringLiteral("run-"));
+    if (runTemp.isEmpty()) {
+        const QString text = tr("Slic3r could not be started: %1").arg(tr("no temporary folder for its run"));
+        QMetaObject::invokeMethod(this, [this, text] { finish(text); }, Qt::QueuedConnection);
+        return first;
+    }
+    process->setTemporaryFolder(runTemp);
     process->setWorkingDirectory(QDir::toNativeSeparators(dir));
     process->start(QDir::toNativeSeparators(program), QStringList{QStringLiteral("--no-gui")} + arguments,
                    QIODevice::ReadWrite);
@@ -99,6 +111,8 @@ void Slice3rGCodeConvert::stop()
     if (ended)
         return;
     detachProcess();
+    if (!output.isEmpty())
+        QFile::remove(output);
     finish(tr("Slicing was stopped."));
 }
 

@@ -3,6 +3,7 @@
 #include "AtomicWrite.h"
 #include "Folders.h"
 #include "GpxMachineCode.h"
+#include "GroupedProcess.h"
 #include "JobFiles.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 QString gpxMachineCodeFor(const MachineConfig* machine)
 {
@@ -45,7 +45,7 @@ bool failWith(QString* error, const QString& message)
 bool runGpx(const QString& program, const QStringList& arguments, const QString& workDir,
             const GpxWaitLimits& limits, QString* error)
 {
-    QProcess process;
+    GroupedProcess process;
     process.setWorkingDirectory(workDir);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments, QIODevice::ReadOnly);
@@ -62,8 +62,7 @@ bool runGpx(const QString& program, const QStringList& arguments, const QString&
     }
     const bool started = process.error() != QProcess::FailedToStart;
     if (!finished && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
+        process.endGroup();
         qDebug().noquote() << "gpx output:" << process.readAll();
         return failWith(error,
             QCoreApplication::translate("X3GConvert", "gpx did not finish within %1 s and was stopped")

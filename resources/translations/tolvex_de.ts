@@ -486,6 +486,10 @@ Profil: %2</translation>
         <source>%p%</source>
         <translation>%p %</translation>
     </message>
+    <message>
+        <source>no temporary folder for its run</source>
+        <translation>kein temporärer Ordner für seinen Lauf</translation>
+    </message>
 </context>
 <context>
     <name>GenerateGCodeFileDialogWithSlice3r</name>
@@ -1454,6 +1458,10 @@ Fertig</translation>
     <message>
         <source>Slicing was stopped.</source>
         <translation>Das Slicen wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>no temporary folder for its run</source>
+        <translation>kein temporärer Ordner für seinen Lauf</translation>
     </message>
 </context>
 <context>

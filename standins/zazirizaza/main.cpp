@@ -4,8 +4,10 @@
 //   zazirizaza [-j] -o OUTPUT.gcode -c PROFILE.config BUNDLE.zarth   (any order)
 //
 // Exit codes: 0 done, 1 usage, 2 bundle or profile unusable, 3 Slic3r missing or
-// failed, 4 output not writable.
+// failed, 4 output not writable, 128 + the signal when ended by SIGTERM, SIGINT or SIGHUP
+// (Slic3r ended with it, the temporary folder removed, no output written).
 #include "GCodeRewrite.h"
+#include "GroupedProcess.h"
 #include "PlateBundle.h"
 #include "Slic3rJob.h"
 
@@ -19,12 +21,48 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
-enum ExitCode { kDone = 0, kUsage = 1, kInputUnusable = 2, kSlic3rFailed = 3, kOutputFailed = 4 };
+enum ExitCode { kDone = 0, kUsage = 1, kInputUnusable = 2, kSlic3rFailed = 3, kOutputFailed = 4, kStopped = 128 };
+
+volatile sig_atomic_t stopSignal = 0;
+volatile sig_atomic_t slic3rPid = 0;
+pid_t ownPid = 0;
+
+void onStopSignal(int signal)
+{
+    // Slic3r between fork and exec: it ends as the signal would end it.
+    if (::getpid() != ownPid) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+    if (slic3rPid > 0)
+        ::kill(slic3rPid, SIGTERM);
+}
+
+void catchStopSignals()
+{
+    ownPid = ::getpid();
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+int stopped()
+{
+    std::fprintf(stderr, "zazirizaza: stopped by signal %d\n", static_cast<int>(stopSignal));
+    return kStopped + stopSignal;
+}
 
 struct Arguments {
     bool json = false;
@@ -108,7 +146,8 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
         error = "slic3r not found on PATH";
         return kSlic3rFailed;
     }
-    QProcess process;
+    // Slic3r stays in our process group, which Tolvex ends as a whole.
+    GroupedProcess process(GroupedProcess::ParentGroup);
     process.setWorkingDirectory(workDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
@@ -119,6 +158,7 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
         error = "slic3r could not be started: " + process.errorString();
         return kSlic3rFailed;
     }
+    slic3rPid = static_cast<sig_atomic_t>(process.processId());
     progress.report(10, "slicing");
     // Only the highest stage seen counts: Slic3r names "Infilling layers" first of all.
     int highest = 10;
@@ -137,11 +177,17 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
             }
         }
     };
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(200);
+    while (process.state() != QProcess::NotRunning && !stopSignal) {
+        process.waitForReadyRead(100);
         readLines();
     }
+    if (stopSignal) {
+        process.endGroup();
+        slic3rPid = 0;
+        return kStopped;
+    }
     process.waitForFinished(-1);
+    slic3rPid = 0;
     readLines();
     const QByteArray errors = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
@@ -158,6 +204,7 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
 
 int main(int argc, char** argv)
 {
+    catchStopSignals();
     QCoreApplication app(argc, argv);
     Arguments args;
     if (!parseArguments(app.arguments(), args))
@@ -182,13 +229,19 @@ int main(int argc, char** argv)
     if (plate.triangleCount() == 0)
         return fail(kInputUnusable, "the bundle " + args.bundle + " holds no triangles");
     progress.report(5, "bundle read");
+    if (stopSignal)
+        return stopped();
 
     QTemporaryDir work(QDir::tempPath() + "/zazirizaza-XXXXXX");
     if (!work.isValid())
         return fail(kSlic3rFailed, "no private temporary folder");
     if (!writeFile(work.path() + "/plate.amf", plateAmf(plate)) || !writeFile(work.path() + "/plate.ini", slic3rIni(profile, plate)))
         return fail(kSlic3rFailed, "cannot write Slic3r's input files");
+    if (stopSignal)
+        return stopped();
     const int sliced = runSlic3r(work.path(), progress, error);
+    if (stopSignal)
+        return stopped();
     if (sliced != kDone)
         return fail(sliced, error);
 
@@ -200,7 +253,13 @@ int main(int argc, char** argv)
 
     QSaveFile output(args.output);
     output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly) || output.write(gcode) != gcode.size() || !output.commit())
+    if (!output.open(QIODevice::WriteOnly) || output.write(gcode) != gcode.size())
+        return fail(kOutputFailed, "cannot write " + args.output + ": " + output.errorString());
+    if (stopSignal) {
+        output.cancelWriting();
+        return stopped();
+    }
+    if (!output.commit())
         return fail(kOutputFailed, "cannot write " + args.output + ": " + output.errorString());
     progress.report(100, "done");
     return kDone;

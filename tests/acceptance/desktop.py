@@ -2,6 +2,7 @@
 window manager, XTest input through xdotool, window closes as WM_DELETE_WINDOW, screenshots
 with ImageMagick and text read off them with tesseract. Nothing here calls into the program;
 the checks read what it shows, writes and sends."""
+import ctypes
 import json
 import os
 import re
@@ -31,6 +32,52 @@ def wait_for(what, condition, timeout=60.0, interval=0.1):
         if time.monotonic() > deadline:
             raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def become_subreaper():
+    """Orphaned descendants of the programs started here become children of this process
+    instead of init's, so none escapes the search below."""
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise Failure("prctl(PR_SET_CHILD_SUBREAPER) failed: %s" % os.strerror(ctypes.get_errno()))
+
+
+def process_stat(pid):
+    """(state, parent pid, start time, name) from /proc, or None when the process is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            text = f.read()
+    except OSError:
+        return None
+    name = text[text.index("(") + 1:text.rindex(")")]
+    fields = text[text.rindex(")") + 2:].split()
+    return fields[0], int(fields[1]), int(fields[19]), name
+
+
+def descendants(root):
+    """Every process below root now, as (pid, start time, name)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            stat = process_stat(int(entry))
+            if stat and stat[0] != "Z":
+                children.setdefault(stat[1], []).append((int(entry), stat[2], stat[3]))
+    found = []
+    todo = [root]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child[0])
+    return found
+
+
+def gone(process):
+    """Whether a (pid, start time, name) of descendants() has ended: no such process, a zombie,
+    or the number taken by a later one."""
+    stat = process_stat(process[0])
+    return stat is None or stat[0] in "ZX" or stat[2] != process[1]
 
 
 def ocr_form(word):

@@ -2,17 +2,20 @@
 Usage: scenarios.py <scenario> <application folder> <x11_probe> <printer_sim> <artefact folder>"""
 import http.server
 import json
+import math
 import os
+import signal
 import struct
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
 
 import stl_fixtures  # noqa: E402
-from desktop import Failure, read_bytes, run, wait_for  # noqa: E402
+from desktop import Failure, become_subreaper, descendants, gone, read_bytes, run, wait_for  # noqa: E402
 
 DUO = ["--vid", "0x23C1", "--pid", "0xD414", "--tools", "2", "--paced"]
 SOLO = ["--vid", "0x23C1", "--pid", "0xD314", "--tools", "1", "--paced"]
@@ -707,9 +710,144 @@ def update_from_a_hostile_server(d):
           "the opener did not swap the download")
 
 
+def signal_during_print(d, number):
+    """A signal while a print streams takes the road of a confirmed close without the question:
+    the printer gets the pause, then the abort after the pause-to-cancel interval, and only then
+    does the program end, cleanly. The same signal again meanwhile changes nothing."""
+    start_with_printer(d, DUO, "Vorn Duo")
+    open_model(d, write_cube(d, size=10))
+    since = press_print(d)
+    wait_for_print_start(d, since)
+    wait_for("some of the job at the printer", lambda: len(action_records(d)) >= 20, 60)
+    check(d.private_temp_folders(), "no private temporary folder while printing")
+    pauses_before = len(frame_records(d, 8))
+
+    signalled = time.monotonic()
+    d.tolvex.send_signal(number)
+    wait_for("the pause at the printer", lambda: len(frame_records(d, 8)) > pauses_before, 30)
+    d.tolvex.send_signal(number)
+    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60, 0.02)
+    lasted = time.monotonic() - signalled
+    records = d.frames()
+    pause = [r for r in records if r.get("cmd") == 8 and "frame" in r and "action" not in r][pauses_before]
+    aborts = [r for r in records if r.get("cmd") == 7 and "frame" in r and "action" not in r]
+    check(aborts, "the printer got no abort before Tolvex ended")
+    check(pause["frame"] < aborts[0]["frame"], "no pause before the abort")
+    waited = aborts[0]["ms"] - pause["ms"]
+    check(waited >= DUO_CANCEL_INTERVAL_S * 1000 - 50, "only %.0f ms between the pause and the abort" % waited)
+    late = [r for r in records if "action" in r and r["frame"] > aborts[0]["frame"]]
+    check(not late, "%d actions after the abort" % len(late))
+    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+    check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
+    print("%s: pause at %d ms, abort at %d ms of the printer's record; exit code 0 %.2f s after the signal"
+          % (signal.Signals(number).name, pause["ms"], aborts[0]["ms"], lasted))
+
+
+def sigterm_during_print(d):
+    signal_during_print(d, signal.SIGTERM)
+
+
+def sigint_during_print(d):
+    signal_during_print(d, signal.SIGINT)
+
+
+def sighup_during_print(d):
+    signal_during_print(d, signal.SIGHUP)
+
+
+def write_fine_cylinder(d, name="fine.stl", segments=1000, rings=30, height=150.0, radius=20.0):
+    """A tall wavy cylinder of many small facets: Slic3r takes well over ten seconds over it."""
+    def point(i, j):
+        a = 2 * math.pi * (i % segments) / segments
+        r = radius * (1 + 0.05 * math.sin(7 * a + j * 0.3))
+        return (r * math.cos(a) + radius + 5, r * math.sin(a) + radius + 5, height * j / rings)
+    none = (0.0, 0.0, 0.0)
+    triangles = []
+    for j in range(rings):
+        for i in range(segments):
+            a, b, c, e = point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)
+            triangles += [(none, [a, b, c]), (none, [a, c, e])]
+    bottom = (radius + 5, radius + 5, 0.0)
+    top = (radius + 5, radius + 5, height)
+    for i in range(segments):
+        triangles.append(((0.0, 0.0, -1.0), [bottom, point(i + 1, 0), point(i, 0)]))
+        triangles.append(((0.0, 0.0, 1.0), [top, point(i, rings), point(i + 1, rings)]))
+    path = os.path.join(d.models, name)
+    with open(path, "wb") as f:
+        f.write(stl_fixtures.binary_stl(triangles))
+    return path
+
+
+def slicing_processes(d):
+    """Tolvex's descendants once Slic3r slices under the stand-in, as (pid, start time, name)."""
+    def found():
+        tree = descendants(d.tolvex.pid)
+        names = [p[2] for p in tree]
+        return tree if "zazirizaza" in names and any("slic3r" in n for n in names) else None
+    return wait_for("the stand-in slicer and its Slic3r", found, 120, 0.2)
+
+
+def slicer_folders(d):
+    """The temporary folders of slicing runs anywhere under TMPDIR: the runs' own and the
+    stand-in's."""
+    found = []
+    for root, dirs, _ in os.walk(d.tmp):
+        found += [os.path.join(root, n) for n in dirs if n.startswith(("run-", "zazirizaza-"))]
+    return found
+
+
+def check_all_gone_soon(processes, started, what):
+    """Every process of the snapshot has ended within two seconds of started (a monotonic
+    time); returns the time it took."""
+    while time.monotonic() - started < 2.0:
+        if all(gone(p) for p in processes):
+            return time.monotonic() - started
+        time.sleep(0.02)
+    alive = [p for p in processes if not gone(p)]
+    raise Failure("2 s after %s these still run: %s" % (what, alive))
+
+
+def own_slicer_run_ended(d):
+    """Cancel in the own slicer's "Slicing..." dialog ends the stand-in and the Slic3r it
+    started, their temporary folders and the partial G-code; SIGTERM during the next slice
+    does the same and ends the program."""
+    become_subreaper()
+    d.start_tolvex()
+    open_model(d, write_fine_cylinder(d))
+
+    d.activate_main_window()
+    d.keys("ctrl+e")
+    dialog = wait_for("the Slicing... dialog", lambda: d.windows(r"^Slicing\.\.\.$"), 60)[0]
+    cancel = wait_for('"Cancel"', lambda: d.find_text(dialog, "Cancel", "slicing"), 30, 0.5)
+    processes = slicing_processes(d)
+    check(slicer_folders(d), "no temporary folder of the slicing run")
+    started = time.monotonic()
+    d.click(*cancel)
+    took = check_all_gone_soon(processes, started, "Cancel")
+    print("after Cancel the slicing processes lived %.2f s" % took)
+    wait_for("the Slicing... dialog to close", lambda: not d.windows(r"^Slicing\.\.\.$"), 10)
+    check(not slicer_folders(d), "temporary folders left after Cancel: %s" % slicer_folders(d))
+    check(not d.job_files(r"modes_\d+\.gcode"), "partial G-code left: %s" % d.job_files(r"modes_\d+\.gcode"))
+    check(d.tolvex_running(), "Tolvex ended on Cancel")
+
+    d.activate_main_window()
+    d.keys("ctrl+e")
+    wait_for("the Slicing... dialog again", lambda: d.windows(r"^Slicing\.\.\.$"), 60)
+    processes = slicing_processes(d)
+    started = time.monotonic()
+    d.tolvex.send_signal(signal.SIGTERM)
+    took = check_all_gone_soon(processes, started, "SIGTERM")
+    print("after SIGTERM the slicing processes lived %.2f s" % took)
+    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), 30)
+    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+    check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
+
+
 SCENARIOS = {f.__name__: f for f in (own_slicer_print, own_slicer_temperature, slic3r_print, slic3r_after_failure,
                                      pause_resume_abort, unplug_mid_print, close_during_print, flood_ok_print,
-                                     flood_random_print, save_on_a_full_disk, update_from_a_hostile_server)}
+                                     flood_random_print, save_on_a_full_disk, update_from_a_hostile_server,
+                                     sigterm_during_print, sigint_during_print, sighup_during_print,
+                                     own_slicer_run_ended)}
 
 if __name__ == "__main__":
     run(SCENARIOS)

@@ -2,14 +2,19 @@
 #include "PrinterTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "MachineConfigRegistry.h"
 #include "PrintProgressPanel.h"
 #include "VornMachine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -23,12 +28,29 @@ QString writeLongJob(TempAppTree& tree)
     return tree.path() + "long.x3g";
 }
 
-int abortFrames(SimHarness& harness)
+int framesOf(SimHarness& harness, int cmd)
 {
     int n = 0;
     for (const auto& frame : harness.sim().frames())
-        n += frame.cmd == 0x07;
+        n += frame.cmd == cmd;
     return n;
+}
+
+int abortFrames(SimHarness& harness)
+{
+    return framesOf(harness, 0x07);
+}
+
+// Whether the application was told to quit; then resets that, since a quit makes every
+// later nested loop of this test program return at once until the application's exec().
+bool takeQuit()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+    const bool quitting = probe.exec() == -1;
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    return quitting;
 }
 
 struct Answer {
@@ -74,6 +96,8 @@ protected:
     }
     void TearDown() override
     {
+        // A quit of one test must not end the nested loops of the next.
+        takeQuit();
         delete machineInstance;
         machineInstance = nullptr;
         window.reset();
@@ -114,4 +138,56 @@ TEST_F(PrintCloseTest, YesCancelsThePrintBeforeQuitting)
     EXPECT_NE(machineInstance->thread.state(), Printing);
     EXPECT_NE(machineInstance->thread.state(), Paused);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A signal takes the road of a confirmed close without the question: pause and abort reach
+// the printer before the call returns, and the program is told to quit.
+TEST_F(PrintCloseTest, ASignalCancelsThePrintWithoutAsking)
+{
+    int boxes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->reject();
+        }
+    });
+    watch.start(20);
+    const int pausesBefore = framesOf(*harness, 0x08);
+    window->endOnSignal(SIGTERM);
+    watch.stop();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_GT(framesOf(*harness, 0x08), pausesBefore);
+    EXPECT_EQ(abortFrames(*harness), 1);
+    EXPECT_NE(machineInstance->thread.state(), Printing);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(takeQuit());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A signal while the close question is open: the question goes, the print is cancelled all
+// the same, and a repeated signal meanwhile neither cancels again nor waits: it returns
+// while the first cancel still waits out the machine's pause-to-cancel interval.
+TEST_F(PrintCloseTest, ASignalDuringTheCloseQuestionAndAgainDuringTheCancel)
+{
+    // One second between the pause and the abort.
+    MachineConfigRegistry::instance()->setCurrentType("Slow Cancel");
+    bool questionShown = false;
+    int abortsWhenRepeatReturned = -1;
+    QTimer::singleShot(50, [&] {
+        questionShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        QTimer::singleShot(0, [&] {
+            window->endOnSignal(SIGINT);
+            abortsWhenRepeatReturned = abortFrames(*harness);
+        });
+        window->endOnSignal(SIGHUP);
+    });
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(questionShown);
+    EXPECT_EQ(abortsWhenRepeatReturned, 0);
+    EXPECT_EQ(framesOf(*harness, 0x08), 1);
+    EXPECT_EQ(abortFrames(*harness), 1);
+    EXPECT_NE(machineInstance->thread.state(), Printing);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(takeQuit());
 }

@@ -6,10 +6,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
+
+namespace {
+
+QStringList warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
+} // namespace
 
 TEST(SerialPortSeam, TestEntriesFollowTheRealPortsWhileTheirPathsExist)
 {
@@ -137,4 +152,47 @@ TEST(SerialPortScan, SignatureFollowsTheNodesAndTheDeviceDatabase)
 
     // Neither folder: an empty signature, and no failure.
     EXPECT_TRUE(SerialPortScan::deviceSignature(dev.path() + "/none", udev.path() + "/none").isEmpty());
+}
+
+TEST(SerialPortOpen, TheMessageNamesAnotherProgramOrTheMissingRight)
+{
+    EXPECT_EQ(portOpenFailureText("/dev/ttyACM0", "Permission error while locking the device", true),
+              "Serial port /dev/ttyACM0 is in use by another program (Permission error while locking the device)");
+    EXPECT_EQ(portOpenFailureText("/dev/ttyACM0", "Permission denied", false),
+              "Serial port /dev/ttyACM0 does not open: Permission denied (on Linux the user needs the group dialout)");
+}
+
+// A second program cannot open a port the first holds; it says so, once, and does not
+// blame the user's groups.
+TEST(SerialPortOpen, APortHeldByAnotherLinkIsInUse)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    setExtraSerialPortsForTesting([device]() {
+        SerialPortEntry entry;
+        entry.portName = device;
+        return QList<SerialPortEntry>{entry};
+    });
+    SerialPortLink first(device, 115200, "N", 8, 1);
+    ASSERT_TRUE(first.open(QSerialPortInfo(), device)) << first.errorString().toStdString();
+
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    SerialPortLink second(device, 115200, "N", 8, 1);
+    const bool opened = second.open(QSerialPortInfo(), device);
+    SerialPortLink third(device, 115200, "N", 8, 1);
+    third.open(QSerialPortInfo(), device);
+    qInstallMessageHandler(previous);
+
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.first().startsWith("Serial port " + device + " is in use by another program"))
+        << warnings.first().toStdString();
+    EXPECT_FALSE(warnings.first().contains("dialout"));
+    first.close();
+    setExtraSerialPortsForTesting({});
+    ::close(master);
 }

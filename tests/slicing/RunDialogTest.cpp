@@ -43,6 +43,13 @@ bool processGone(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// Gone, or a zombie its adoptive parent has not yet reaped.
+bool processEnded(qint64 pid)
+{
+    const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 } // namespace
 
 class RunDialog : public DialogFixture {
@@ -170,9 +177,14 @@ TEST_F(RunDialog, ProgressRisesOnlyAndIgnoresWhatIsNoPercentage)
     }
 }
 
+// However the run is ended, the slicer and what it started end with it, and neither its
+// half-written G-code nor its temporary folder stays.
 TEST_F(RunDialog, CancelCloseAndTheStripsAbortEndTheSlicerQuietly)
 {
-    writeRecordingSlicer({"{\"totalPercentComplete\": 5}"}, "exec sleep 30\n", false);
+    writeRecordingSlicer({"{\"totalPercentComplete\": 5}"},
+                         "printf 'G1 X1' > \"$3\"; echo \"$TMPDIR\" > '" + fakeDir().toUtf8() + "tmpdir'\n"
+                         "sleep 30 & echo $! > '" + fakeDir().toUtf8() + "child'\nwait\n",
+                         false);
     const struct {
         const char* how;
         bool online;
@@ -180,14 +192,23 @@ TEST_F(RunDialog, CancelCloseAndTheStripsAbortEndTheSlicerQuietly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         QFile::remove(fakeDir() + "pid");
+        QFile::remove(fakeDir() + "child");
         QPointer<GenerateGCodeFileDialog> d = makeDialog(c.online);
         QSignalSpy code(d.data(), &GenerateGCodeFileDialog::processOnlinePrint);
         if (c.online)
             ASSERT_TRUE(d->startSlicing());
         else
             d->show();
-        ASSERT_TRUE(waitUntil([&] { return recordedPid() > 0 && d->findChild<QProgressBar*>()->value() == 5; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return recordedPid() > 0 && d->findChild<QProgressBar*>()->value() == 5
+                && readBytes(fakeDir() + "child").trimmed().toLongLong() > 0;
+        }));
         const qint64 pid = recordedPid();
+        const qint64 child = readBytes(fakeDir() + "child").trimmed().toLongLong();
+        const QString output = d->slicerOutputPath();
+        const QString runFolder = QDir::cleanPath(d->runFolder());
+        EXPECT_EQ(QString::fromUtf8(readBytes(fakeDir() + "tmpdir")).trimmed(), runFolder);
+        EXPECT_TRUE(runFolder.startsWith(QDir::cleanPath(privateTempDirPath()))) << runFolder.toStdString();
         const QString how = c.how;
         if (how == "cancel")
             d->findChild<QPushButton*>("pushbutton_Cancel")->click();
@@ -199,6 +220,10 @@ TEST_F(RunDialog, CancelCloseAndTheStripsAbortEndTheSlicerQuietly)
             emit panel->stopSlicing();
         ASSERT_TRUE(waitUntil([&] { return d.isNull(); }));
         EXPECT_TRUE(processGone(pid));
+        EXPECT_TRUE(processEnded(child));
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_FALSE(QFileInfo::exists(runFolder));
         EXPECT_EQ(result(), nullptr);
         EXPECT_TRUE(openMessageBoxes().isEmpty());
         EXPECT_EQ(spied(code), QList<int>({-1}));

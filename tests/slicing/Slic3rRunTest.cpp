@@ -34,6 +34,8 @@ case "$FAKE_SLIC3R_MODE" in
   nooutput) echo "=> Infilling layers"; exit 0 ;;
   kill) kill -9 $$ ;;
   sleep) echo $$ > "$FAKE_LOG/slic3r.pid"; exec sleep 30 ;;
+  family) echo "$TMPDIR" > "$FAKE_LOG/slic3r.tmpdir"; echo "G1 X1" > "$out"; echo data > "$TMPDIR/work"
+          sleep 30 & echo $! > "$FAKE_LOG/child.pid"; echo $$ > "$FAKE_LOG/slic3r.pid"; wait ;;
   slow) echo "G1 X1 Y1 E1" > "$out"; sleep 0.4; echo "; final marker" >> "$out" ;;
   *) echo "=> Infilling layers"; echo "G1 X1 Y1 E1" > "$out"; echo "Done." ;;
 esac
@@ -235,6 +237,42 @@ TEST_F(Slic3rRun, StartFailureIsReportedFromTheEventLoopAndDeletingEndsARun)
     EXPECT_NE(kill(pid, 0), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.reports.size(), reportsBefore);
+}
+
+// Stopped, a run ends what Slic3r started too, within two seconds, and leaves neither its
+// temporary folder nor its half-written G-code.
+TEST_F(Slic3rRun, StopEndsAllSlic3rStartedItsFolderAndItsOutput)
+{
+    installFakeSlic3r();
+    qputenv("FAKE_SLIC3R_MODE", "family");
+    Recorder recorder;
+    Slice3rGCodeConvert run;
+    run.convert({"in.stl", "--output", outputPath()}, &recorder);
+    QElapsedTimer timer;
+    timer.start();
+    while (readBytes(log.path() + "/slic3r.pid").trimmed().toInt() <= 0 && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int slic3r = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
+    const int child = readBytes(log.path() + "/child.pid").trimmed().toInt();
+    ASSERT_GT(slic3r, 0);
+    ASSERT_GT(child, 0);
+    const QString folder = QDir::cleanPath(run.runFolder());
+    EXPECT_EQ(QString::fromUtf8(readBytes(log.path() + "/slic3r.tmpdir")).trimmed(), folder);
+    EXPECT_TRUE(folder.startsWith(QDir::cleanPath(QDir::tempPath()) + "/Tolvex-")) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/work"));
+    EXPECT_TRUE(QFileInfo::exists(outputPath()));
+
+    timer.restart();
+    run.stop();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_NE(kill(slic3r, 0), 0);
+    // The child is no child of ours: it may linger as a zombie of whoever adopted it.
+    const QByteArray state = readBytes(QStringLiteral("/proc/%1/stat").arg(child));
+    EXPECT_TRUE(state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z") << state.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(outputPath()));
+    EXPECT_EQ(run.errorText(), QStringLiteral("Slicing was stopped."));
+    kill(child, SIGKILL);
 }
 
 TEST_F(Slic3rRun, RegistryFindsSlic3rByName)
