@@ -509,7 +509,12 @@ TEST_F(CommandsTest, Slic3rPrintQueuesTheJobOnADualType)
     ModalWatcher watcher;
     QSignalSpy codes(window.get(), &MainWindow::processOnlinePrint);
     QSignalSpy percents(window.get(), &MainWindow::processOnlinePercent);
-    QSignalSpy printerCodes(&machineInstance->thread, &VornMachineThread::processOnlinePrint);
+    // The printer thread emits; a spy would append to its list in that thread while this
+    // one reads it, so the codes come over a queued connection instead.
+    QObject receiver;
+    QList<int> printerCodes;
+    QObject::connect(&machineInstance->thread, &VornMachineThread::processOnlinePrint, &receiver,
+                     [&printerCodes](int code) { printerCodes.append(code); }, Qt::QueuedConnection);
     run("actionPrint");
     EXPECT_TRUE(watcher.seen.isEmpty()) << qPrintable(watcher.seen.join("\n"));
     ASSERT_GE(codes.count(), 1);
@@ -518,7 +523,7 @@ TEST_F(CommandsTest, Slic3rPrintQueuesTheJobOnADualType)
     EXPECT_GT(percents.count(), 0);
     // The job was queued and starts printing.
     ASSERT_TRUE(waitFor([&] { return printerCodes.count() > 0; }, 20000));
-    EXPECT_EQ(printerCodes.first().at(0).toInt(), PrintStarted);
+    EXPECT_EQ(printerCodes.first(), PrintStarted);
     machineInstance->cancelPrint();
     waitFor([] { return machineInstance->thread.state() == Ready; }, 20000);
 }
