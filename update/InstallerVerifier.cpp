@@ -77,15 +77,10 @@ InstallerVerifier::Result verifyOpen(QFile& installer, const QByteArray& signatu
 InstallerVerifier::Result InstallerVerifier::verify(const QString& installerPath, const QByteArray& signature,
                                                     const QString& publicKeyPath)
 {
-    ErrorQueueGuard clearErrors;
-    PublicKey key;
-    const Result keyResult = readPublisherKey(publicKeyPath, key);
-    if (keyResult != Verified)
-        return keyResult;
     QFile installer(installerPath);
-    if (!installer.open(QIODevice::ReadOnly))
-        return InstallerUnreadable;
-    return verifyOpen(installer, signature, key.get());
+    // One that does not open reads as unreadable, once the key has passed its checks.
+    installer.open(QIODevice::ReadOnly);
+    return verify(installer, signature, publicKeyPath);
 }
 
 InstallerVerifier::Result InstallerVerifier::verify(QFile& installer, const QByteArray& signature,

@@ -57,15 +57,22 @@ def start_with_printer(d, sim_args, type_name):
     return d.strip()
 
 
-def open_model(d, path):
-    """Ctrl+O, the path typed into the file dialog, Return."""
+def answer_file_dialog(d, keys, title, what, path):
+    """The shortcut keys on the main window, the path typed into the file dialog they open,
+    Return; returns the dialog's window."""
     d.activate_main_window()
-    d.keys("ctrl+o")
-    dialog = wait_for("the Open dialog", lambda: d.windows("^Open Mesh file$"), 30)[0]
+    d.keys(keys)
+    dialog = wait_for(what, lambda: d.windows("^%s$" % title), 30)[0]
     d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + dialog["h"] // 2)
-    d.wait_for_focus(dialog, "the Open dialog")
+    d.wait_for_focus(dialog, what)
     d.type_text(path)
     d.keys("Return")
+    return dialog
+
+
+def open_model(d, path):
+    """Ctrl+O, the path typed into the file dialog, Return."""
+    answer_file_dialog(d, "ctrl+o", "Open Mesh file", "the Open dialog", path)
     wait_for("the Open dialog to close", lambda: not d.windows("^Open Mesh file$"), 30)
     wait_for("the model in the recent files", lambda: path in d.settings(), 30)
 
@@ -519,13 +526,7 @@ def save_on_a_full_disk(d):
     d.start_tolvex(file_size_limit=20000)
     open_model(d, plate)
 
-    d.activate_main_window()
-    d.keys("ctrl+s")
-    dialog = wait_for("the Save dialog", lambda: d.windows("^Save Mesh file$"), 30)[0]
-    d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + dialog["h"] // 2)
-    d.wait_for_focus(dialog, "the Save dialog")
-    d.type_text(old)
-    d.keys("Return")
+    dialog = answer_file_dialog(d, "ctrl+s", "Save Mesh file", "the Save dialog", old)
 
     def smaller_box(what):
         boxes = [w for w in d.windows("^Save Mesh file$") if w["w"] < dialog["w"] and d.shows(w, what, what)]

@@ -93,6 +93,21 @@ protected:
         window.reset();
         ShellTest::TearDown();
     }
+    using Way = std::pair<const char*, std::function<void(const QString&)>>;
+    // File > Open, File > Add and a drop on the window, each of one path.
+    std::vector<Way> waysToOpen()
+    {
+        return {
+            {"Open", [this](const QString& path) { answers = QStringList{path}; trigger("actionOpen"); }},
+            {"Add", [this](const QString& path) { answers = QStringList{path}; trigger("actionAdd"); }},
+            {"Drop", [this](const QString& path) {
+                 QMimeData data;
+                 data.setUrls({QUrl::fromLocalFile(path)});
+                 QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 window->dropEvent(&drop);
+             }},
+        };
+    }
     void trigger(const char* action)
     {
         QAction* a = findAction(window.get(), action);
@@ -201,16 +216,7 @@ TEST_F(CommandsTest, CornersThatAreNoFiniteNumbersAreNoMesh)
     QMenu* recentMenu = findMenu(window.get(), "menuRecent");
     ASSERT_NE(recentMenu, nullptr);
 
-    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways = {
-        {"Open", [this](const QString& path) { answers = QStringList{path}; trigger("actionOpen"); }},
-        {"Add", [this](const QString& path) { answers = QStringList{path}; trigger("actionAdd"); }},
-        {"Drop", [this](const QString& path) {
-             QMimeData data;
-             data.setUrls({QUrl::fromLocalFile(path)});
-             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             window->dropEvent(&drop);
-         }},
-    };
+    const std::vector<Way> ways = waysToOpen();
     for (const auto& way : ways) {
         for (const QString& path : bad) {
             SCOPED_TRACE(std::string(way.first) + " " + path.toStdString());
@@ -278,21 +284,12 @@ TEST_F(CommandsTest, APathThatIsNoRegularFileIsRefusedWithoutOpeningIt)
     QMenu* recentMenu = findMenu(window.get(), "menuRecent");
     ASSERT_NE(recentMenu, nullptr);
 
-    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways = {
-        {"Open", [this](const QString& path) { answers = QStringList{path}; trigger("actionOpen"); }},
-        {"Add", [this](const QString& path) { answers = QStringList{path}; trigger("actionAdd"); }},
-        {"Recent", [&](const QString& path) {
-             window->addRecentFile(path); // listed while it was a file
-             window->addRecentFile(good);
-             recentMenu->actions().at(1)->trigger();
-         }},
-        {"Drop", [this](const QString& path) {
-             QMimeData data;
-             data.setUrls({QUrl::fromLocalFile(path)});
-             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             window->dropEvent(&drop);
-         }},
-    };
+    std::vector<Way> ways = waysToOpen();
+    ways.emplace_back("Recent", [&](const QString& path) {
+        window->addRecentFile(path); // listed while it was a file
+        window->addRecentFile(good);
+        recentMenu->actions().at(1)->trigger();
+    });
     for (const auto& way : ways) {
         for (const QString& path : {pipe, socketPath, QStringLiteral("/dev/zero")}) {
             SCOPED_TRACE(std::string(way.first) + " " + path.toStdString());

@@ -1,4 +1,5 @@
 // Outside programs ended with everything they started, and their temporary folders.
+#include "ProcessState.h"
 #include "QtPrinters.h"
 #include "GroupedProcess.h"
 
@@ -14,16 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool alive(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int end = text.lastIndexOf(')');
-    return end > 0 && text.mid(end + 2, 1) != "Z";
-}
 
 // The first line the program prints: here the pid of what it started.
 pid_t firstLinePid(GroupedProcess& process)
@@ -70,9 +61,9 @@ TEST(GroupedProcess, EndGroupEndsTheProgramAndAllItStarted)
         QElapsedTimer clock;
         clock.start();
         process.endGroup(graceMs);
-        while (alive(child) && clock.elapsed() < 2000)
+        while (processRunning(child) && clock.elapsed() < 2000)
             QThread::msleep(10);
-        EXPECT_FALSE(alive(child));
+        EXPECT_FALSE(processRunning(child));
         EXPECT_EQ(process.state(), QProcess::NotRunning);
         EXPECT_LT(clock.elapsed(), 2000);
         if (c.needsKill) {
@@ -104,9 +95,9 @@ TEST(GroupedProcess, WhatTheLeaderLeftRunningEndsWithIt)
     ASSERT_TRUE(process.waitForFinished(10000));
     QElapsedTimer clock;
     clock.start();
-    while (alive(stray) && clock.elapsed() < 2000)
+    while (processRunning(stray) && clock.elapsed() < 2000)
         QThread::msleep(10);
-    EXPECT_FALSE(alive(stray));
+    EXPECT_FALSE(processRunning(stray));
     ::kill(stray, SIGKILL);
 }
 

@@ -1,5 +1,6 @@
 // The private folder's lock and the removal of the folders of ended runs, with child
 // processes that hold a folder of their own.
+#include "ProcessState.h"
 #include "QtPrinters.h"
 #include "PrivateTemp.h"
 
@@ -63,23 +64,11 @@ struct Holder {
     }
 };
 
-bool alive(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int end = text.lastIndexOf(')');
-    return end > 0 && text.mid(end + 2, 1) != "Z";
-}
-
 bool waitUntilGone(pid_t pid, int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (alive(pid)) {
+    while (processRunning(pid)) {
         if (clock.elapsed() > ms)
             return false;
         QThread::msleep(10);
@@ -139,7 +128,7 @@ TEST(PrivateTempLock, AKilledProgramsFolderGoesAndItsGroupedChildEnds)
 
     holder.killOutright();
     EXPECT_TRUE(waitUntilGone(holder.groupedSleep, 5000)) << "the grouped child outlived its parent";
-    EXPECT_TRUE(alive(holder.plainSleep));
+    EXPECT_TRUE(processRunning(holder.plainSleep));
     EXPECT_EQ(removeStalePrivateTempDirs(), 1);
     EXPECT_FALSE(QFileInfo::exists(holder.folder));
     EXPECT_TRUE(QFileInfo(QDir::cleanPath(privateTempDirPath())).isDir());

@@ -5,6 +5,7 @@
 #include "PreviewInfoDialog.h"
 #include "PrintProgressPanel.h"
 #include "PrivateTemp.h"
+#include "ProcessState.h"
 #include "SlicerProfile.h"
 #include "VornMachine.h"
 
@@ -46,8 +47,7 @@ bool processGone(qint64 pid)
 // Gone, or a zombie its adoptive parent has not yet reaped.
 bool processEnded(qint64 pid)
 {
-    const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    return !processRunning(static_cast<pid_t>(pid));
 }
 
 } // namespace

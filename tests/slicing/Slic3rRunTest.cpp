@@ -3,6 +3,7 @@
 #include "FileBytes.h"
 #include "ConvertProgress.h"
 #include "MachineConfigRegistry.h"
+#include "ProcessState.h"
 #include "Slice3rConfig.h"
 #include "Slice3rGCodeConvert.h"
 #include "SliceProgress.h"
@@ -267,8 +268,7 @@ TEST_F(Slic3rRun, StopEndsAllSlic3rStartedItsFolderAndItsOutput)
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_NE(kill(slic3r, 0), 0);
     // The child is no child of ours: it may linger as a zombie of whoever adopted it.
-    const QByteArray state = readBytes(QStringLiteral("/proc/%1/stat").arg(child));
-    EXPECT_TRUE(state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z") << state.toStdString();
+    EXPECT_FALSE(processRunning(child));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_FALSE(QFileInfo::exists(outputPath()));
     EXPECT_EQ(run.errorText(), QStringLiteral("Slicing was stopped."));
