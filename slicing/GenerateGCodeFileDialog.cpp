@@ -58,7 +58,6 @@ GenerateGCodeFileDialog::GenerateGCodeFileDialog(const QString& bundle, QWidget*
 GenerateGCodeFileDialog::~GenerateGCodeFileDialog()
 {
     endProcess();
-    discardOutput();
     delete process;
     delete ui;
 }
@@ -73,10 +72,7 @@ void GenerateGCodeFileDialog::endProcess()
     // Disconnected first: ending a process emits its error and finished signals.
     process->disconnect(this);
     process->endGroup();
-}
-
-void GenerateGCodeFileDialog::discardOutput()
-{
+    // A run that ends without handing its G-code on leaves none behind.
     if (!handedOver && !gcodePath.isEmpty())
         QFile::remove(gcodePath);
 }
@@ -222,7 +218,6 @@ void GenerateGCodeFileDialog::fail(const QString& text, const QString& details)
         return;
     ended = true;
     endProcess();
-    discardOutput();
     // The dialog goes away at once, so the box belongs to the main window.
     openSlicingWarning(parentWidget(), tr("Slicing failed"), text, details);
     if (onlinePrint)
@@ -234,7 +229,6 @@ void GenerateGCodeFileDialog::stopSlicing()
 {
     ended = true;
     endProcess();
-    discardOutput();
     close();
 }
 
@@ -247,7 +241,6 @@ void GenerateGCodeFileDialog::reject()
 {
     ended = true;
     endProcess();
-    discardOutput();
     QDialog::reject();
 }
 
@@ -256,6 +249,5 @@ void GenerateGCodeFileDialog::closeEvent(QCloseEvent* event)
     // Closing the window is a cancel.
     ended = true;
     endProcess();
-    discardOutput();
     QDialog::closeEvent(event);
 }

@@ -5,10 +5,10 @@
 #include <QList>
 #include <QMetaObject>
 #include <QProcess>
-
-class GroupedProcess;
 #include <QString>
 #include <QStringList>
+
+class GroupedProcess;
 
 namespace Ui {
 class GenerateGCodeFileDialog;
@@ -66,10 +66,8 @@ private:
     void processError(QProcess::ProcessError error);
     // Warns, leaves the strip's slicing state, stops the slicer and closes.
     void fail(const QString& text, const QString& details = QString());
-    // Ends the slicer and everything it started.
+    // Ends the slicer and everything it started, and removes its G-code unless handed on.
     void endProcess();
-    // A run that ends without handing its G-code on leaves none behind.
-    void discardOutput();
 
     Ui::GenerateGCodeFileDialog* ui;
     QString profilePath;

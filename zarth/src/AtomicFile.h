@@ -8,9 +8,10 @@ namespace LibZarth {
 // The content goes into a file created exclusively beside the target (ending in the
 // target's extension), which commit() syncs to disk and renames over it; without a
 // commit, or when that fails, the file is removed and the target stays as it was. The
-// writer of the content checks its own writes and closes before the commit. The new file gets the mode a plain create
-// gives, or the replaced file's. Symbolic links are followed. A target that exists and is
-// not a regular file (a device, a FIFO) is written directly and never removed.
+// writer of the content checks its own writes and closes before the commit. The new
+// file gets the mode a plain create gives, or the replaced file's. Symbolic links are
+// followed. A target that exists and is not a regular file (a device, a FIFO) is written
+// directly and never removed.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& target);
