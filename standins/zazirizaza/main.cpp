@@ -253,7 +253,8 @@ int main(int argc, char** argv)
 
     QSaveFile output(args.output);
     output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly) || output.write(gcode) != gcode.size())
+    // Unbuffered: a buffered last part would fail unreported inside commit().
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || output.write(gcode) != gcode.size())
         return fail(kOutputFailed, "cannot write " + args.output + ": " + output.errorString());
     if (stopSignal) {
         output.cancelWriting();
