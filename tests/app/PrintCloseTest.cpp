@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -59,11 +61,28 @@ struct Answer {
     QMessageBox::StandardButtons buttons;
 };
 
+// Runs action once the next modal message box shows, polled since when it comes depends
+// on the machine; with null when none showed within ten seconds.
+void onNextBox(const std::function<void(QMessageBox*)>& action)
+{
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && clock->elapsed() < 10000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(box);
+    });
+    poll->start(10);
+}
+
 // Answers the next modal message box with button and records what it asked.
 void answerNextBox(QMessageBox::StandardButton button, Answer& seen)
 {
-    QTimer::singleShot(50, [button, &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    onNextBox([button, &seen](QMessageBox* box) {
         if (!box) {
             ADD_FAILURE() << "no question shown";
             return;
@@ -174,8 +193,8 @@ TEST_F(PrintCloseTest, ASignalDuringTheCloseQuestionAndAgainDuringTheCancel)
     MachineConfigRegistry::instance()->setCurrentType("Slow Cancel");
     bool questionShown = false;
     int abortsWhenRepeatReturned = -1;
-    QTimer::singleShot(50, [&] {
-        questionShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+    onNextBox([&](QMessageBox* box) {
+        questionShown = box != nullptr;
         QTimer::singleShot(0, [&] {
             window->endOnSignal(SIGINT);
             abortsWhenRepeatReturned = abortFrames(*harness);

@@ -19,12 +19,12 @@ sighandler_t dispositionOf(int number)
     return current.sa_handler;
 }
 
-// Runs the event loop until count reports arrived or two seconds passed.
+// Runs the event loop until count reports arrived, or gives up after ten seconds.
 bool waitForReports(QSignalSpy& spy, int count)
 {
     QElapsedTimer clock;
     clock.start();
-    while (spy.count() < count && clock.elapsed() < 2000)
+    while (spy.count() < count && clock.elapsed() < 10000)
         spy.wait(100);
     return spy.count() >= count;
 }
@@ -76,8 +76,11 @@ TEST(TerminationSignals, AnIgnoredSignalStaysIgnored)
         EXPECT_NE(dispositionOf(SIGTERM), SIG_DFL);
         QSignalSpy spy(&termination, &TerminationSignals::terminationRequested);
         ::kill(::getpid(), SIGHUP);
-        spy.wait(200);
-        EXPECT_EQ(spy.count(), 0);
+        // The pipe keeps order: a SIGHUP reported would come before this marker.
+        ::kill(::getpid(), SIGTERM);
+        ASSERT_TRUE(waitForReports(spy, 1));
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.first().at(0).toInt(), SIGTERM);
     }
     EXPECT_EQ(dispositionOf(SIGHUP), SIG_IGN);
     std::signal(SIGHUP, saved);
@@ -102,6 +105,8 @@ TEST(TerminationSignals, AForkedChildDiesOfTheSignalInstead)
     if (WIFSIGNALED(status)) {
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
     }
-    spy.wait(200);
-    EXPECT_EQ(spy.count(), 0);
+    // The pipe keeps order: a report from the child would come before this marker's.
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(waitForReports(spy, 1));
+    EXPECT_EQ(spy.count(), 1);
 }

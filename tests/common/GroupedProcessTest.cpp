@@ -42,7 +42,8 @@ TEST(GroupedProcess, EndGroupEndsTheProgramAndAllItStarted)
     };
     const Case cases[] = {
         {"a child that ends on SIGTERM", "sleep 60 & echo $!; wait", false},
-        {"a child that ignores SIGTERM", "sh -c 'trap \"\" TERM; exec sleep 60' & echo $!; wait", false},
+        // The child names itself once its trap is set, so the signal never comes before it.
+        {"a child that ignores SIGTERM", "sh -c 'trap \"\" TERM; echo $$; exec sleep 60' & wait", false},
         {"a leader that ignores SIGTERM", "trap '' TERM; sleep 60 & echo $!; wait; wait", true},
     };
     for (const Case& c : cases) {
@@ -55,8 +56,6 @@ TEST(GroupedProcess, EndGroupEndsTheProgramAndAllItStarted)
         ASSERT_GT(child, 0);
         EXPECT_EQ(process.groupId(), leader);
         EXPECT_EQ(::getpgid(child), leader);
-        // The shell must have its trap in place before the signal comes.
-        QThread::msleep(100);
 
         QElapsedTimer clock;
         clock.start();
