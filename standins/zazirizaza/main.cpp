@@ -31,7 +31,6 @@ namespace {
 enum ExitCode { kDone = 0, kUsage = 1, kInputUnusable = 2, kSlic3rFailed = 3, kOutputFailed = 4, kStopped = 128 };
 
 volatile sig_atomic_t stopSignal = 0;
-volatile sig_atomic_t slic3rPid = 0;
 pid_t ownPid = 0;
 
 void onStopSignal(int signal)
@@ -43,8 +42,6 @@ void onStopSignal(int signal)
         return;
     }
     stopSignal = signal;
-    if (slic3rPid > 0)
-        ::kill(slic3rPid, SIGTERM);
 }
 
 void catchStopSignals()
@@ -158,7 +155,6 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
         error = "slic3r could not be started: " + process.errorString();
         return kSlic3rFailed;
     }
-    slic3rPid = static_cast<sig_atomic_t>(process.processId());
     progress.report(10, "slicing");
     // Only the highest stage seen counts: Slic3r names "Infilling layers" first of all.
     int highest = 10;
@@ -177,17 +173,16 @@ int runSlic3r(const QString& workDir, Progress& progress, QString& error)
             }
         }
     };
+    // A stop signal is seen here within the wait's 100 ms; Slic3r is then ended below.
     while (process.state() != QProcess::NotRunning && !stopSignal) {
         process.waitForReadyRead(100);
         readLines();
     }
     if (stopSignal) {
         process.endGroup();
-        slic3rPid = 0;
         return kStopped;
     }
     process.waitForFinished(-1);
-    slic3rPid = 0;
     readLines();
     const QByteArray errors = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
