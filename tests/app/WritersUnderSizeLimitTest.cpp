@@ -2,6 +2,8 @@
 // (SIGXFSZ ignored: a write past the limit fails as on a full disk) that stops it at its
 // first byte and at its last: it reports the failure, the old file stays byte for byte
 // and nothing is left beside it. With exactly the room it needs it writes the new file.
+#include "../workspace/WorkspaceTestSupport.h"
+#include "FileBytes.h"
 #include "QtPrinters.h"
 #include "TempAppTree.h"
 
@@ -21,44 +23,17 @@ const QString kHelper = QStringLiteral(WRITE_UNDER_LIMIT);
 const QString kTool = QStringLiteral(ZARTH_TOOL);
 const QString kProbe = QStringLiteral(ZARTH_PROBE);
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::optional<QByteArray> contentOf(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    return readAll(path);
+    return readBytes(path);
 }
 
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                   QDir::Name);
-}
-
-// A binary STL of separate facets, each with its own corners.
-QByteArray binaryStl(int facets)
-{
-    QByteArray bytes(80, ' ');
-    auto put = [&bytes](quint32 v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
-    auto putFloat = [&put](float f) {
-        quint32 v;
-        memcpy(&v, &f, 4);
-        put(v);
-    };
-    put(quint32(facets));
-    for (int i = 0; i < facets; ++i) {
-        const float x = float(i % 20) * 3, y = float(i / 20) * 3;
-        const float corners[] = {0, 0, 1, x, y, 0, x + 2, y, 0, x, y + 2, 0};
-        for (float f : corners)
-            putFloat(f);
-        bytes.append(2, '\0');
-    }
-    return bytes;
 }
 
 QByteArray slicerGCode()
@@ -127,7 +102,7 @@ public:
     // A bundle of the STL at work/in.stl, made by the tool without a limit.
     bool makeBundle(const QString& relative) const
     {
-        return write("work/in.stl", binaryStl(150))
+        return write("work/in.stl", binaryStl(stripFacets(150)))
             && run("none", {"exec", kTool, "-l", "work/in.stl", relative}).first == 0;
     }
 
@@ -199,7 +174,7 @@ std::vector<Writer> writers()
              f.copyApp("machine");
              f.copyApp(folder + "Vorn Solo_Default.ini");
              f.write("app/" + folder + "Vorn Solo.ini",
-                     readAll(f.path("app/" + folder + "Vorn Solo_Default.ini"))
+                     readBytes(f.path("app/" + folder + "Vorn Solo_Default.ini"))
                          .replace("layer_height = 0.2", "layer_height = 0.25"));
              return QStringList{"slic3r-ini", "Vorn Solo", "layer_height", "0.17"};
          }},
@@ -211,7 +186,7 @@ std::vector<Writer> writers()
         {"bundle tool, add mode", "work/plate.zarth", 6, false, false,
          [old](const Folder& f) {
              f.write("work/plate.zarth", old);
-             f.write("work/in.stl", binaryStl(150));
+             f.write("work/in.stl", binaryStl(stripFacets(150)));
              return QStringList{"exec", kTool, "-l", "work/in.stl", "work/plate.zarth"};
          }},
         {"bundle tool, extract mode", "work/all.stl", 8, false, true,
@@ -248,7 +223,7 @@ TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
             Folder f;
             const auto [code, output] = f.run("none", w.prepare(f));
             ASSERT_EQ(code, 0) << output.toStdString();
-            fresh = readAll(f.path(w.target));
+            fresh = readBytes(f.path(w.target));
             ASSERT_GT(fresh.size(), 1);
         }
         const QString folderOfTarget = QFileInfo(w.target).path();
@@ -277,7 +252,7 @@ TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
             expected.sort();
             const auto [code, output] = f.run(QString::number(fresh.size()), args);
             EXPECT_EQ(code, 0) << output.toStdString();
-            const QByteArray written = readAll(f.path(w.target));
+            const QByteArray written = readBytes(f.path(w.target));
             if (w.sameBytes)
                 EXPECT_EQ(written, fresh);
             else
@@ -296,7 +271,7 @@ TEST(WritersUnderSizeLimit, SettingsThatCannotBeStoredAreReportedOnce)
         f.write("config/harlund/Tolvex.conf", oldSettings());
         const auto [code, output] = f.run("none", {"settings", "/a.stl", "/b.stl"});
         ASSERT_EQ(code, 0) << output.toStdString();
-        const QByteArray stored = readAll(f.path("config/harlund/Tolvex.conf"));
+        const QByteArray stored = readBytes(f.path("config/harlund/Tolvex.conf"));
         EXPECT_TRUE(stored.contains("recentFileList=/b.stl, /a.stl, /home/someone")) << stored.toStdString();
         EXPECT_TRUE(stored.contains("part number 7.stl\n")) << stored.toStdString();
         EXPECT_FALSE(stored.contains("part number 8.stl")) << stored.toStdString();

@@ -60,9 +60,7 @@ TEST(GroupedProcess, EndGroupEndsTheProgramAndAllItStarted)
         QElapsedTimer clock;
         clock.start();
         process.endGroup(graceMs);
-        while (processRunning(child) && clock.elapsed() < 2000)
-            QThread::msleep(10);
-        EXPECT_FALSE(processRunning(child));
+        EXPECT_TRUE(waitUntilEnded(child, 2000));
         EXPECT_EQ(process.state(), QProcess::NotRunning);
         EXPECT_LT(clock.elapsed(), 2000);
         if (c.needsKill) {
@@ -92,11 +90,7 @@ TEST(GroupedProcess, WhatTheLeaderLeftRunningEndsWithIt)
     const pid_t stray = firstLinePid(process);
     ASSERT_GT(stray, 0);
     ASSERT_TRUE(process.waitForFinished(10000));
-    QElapsedTimer clock;
-    clock.start();
-    while (processRunning(stray) && clock.elapsed() < 2000)
-        QThread::msleep(10);
-    EXPECT_FALSE(processRunning(stray));
+    EXPECT_TRUE(waitUntilEnded(stray, 2000));
     ::kill(stray, SIGKILL);
 }
 

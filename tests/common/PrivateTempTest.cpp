@@ -64,18 +64,6 @@ struct Holder {
     }
 };
 
-bool waitUntilGone(pid_t pid, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (processRunning(pid)) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // A folder that looks like an ended run's: the lock file is there and nobody holds it.
 QString makeEndedRunFolder(const QString& name)
 {
@@ -127,7 +115,7 @@ TEST(PrivateTempLock, AKilledProgramsFolderGoesAndItsGroupedChildEnds)
     EXPECT_TRUE(QFileInfo(holder.folder).isDir()) << "the folder of a running program was removed";
 
     holder.killOutright();
-    EXPECT_TRUE(waitUntilGone(holder.groupedSleep, 5000)) << "the grouped child outlived its parent";
+    EXPECT_TRUE(waitUntilEnded(holder.groupedSleep, 5000)) << "the grouped child outlived its parent";
     EXPECT_TRUE(processRunning(holder.plainSleep));
     EXPECT_EQ(removeStalePrivateTempDirs(), 1);
     EXPECT_FALSE(QFileInfo::exists(holder.folder));

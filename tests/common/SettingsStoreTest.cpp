@@ -1,5 +1,6 @@
 // The settings store's format: Qt's own INI text, a write whose last buffered bytes fail
 // reports it, and two files that look alike are never read one for the other.
+#include "FileBytes.h"
 #include "QtPrinters.h"
 #include "SettingsStore.h"
 
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QSettings::SettingsMap sampleKeys()
 {
@@ -65,7 +60,7 @@ TEST(SettingsStore, WritesQtsIniTextAndReadsWhatQtReads)
     }
     const QString ours = dir.path() + "/Tolvex.conf";
     ASSERT_TRUE(writeWithStore(ours, map));
-    EXPECT_EQ(readAll(ours), readAll(native));
+    EXPECT_EQ(readBytes(ours), readBytes(native));
 
     bool ok = false;
     const QSettings::SettingsMap back = readWithStore(ours, &ok);

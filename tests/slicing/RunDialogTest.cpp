@@ -44,12 +44,6 @@ bool processGone(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Gone, or a zombie its adoptive parent has not yet reaped.
-bool processEnded(qint64 pid)
-{
-    return !processRunning(static_cast<pid_t>(pid));
-}
-
 } // namespace
 
 class RunDialog : public DialogFixture {
@@ -220,7 +214,8 @@ TEST_F(RunDialog, CancelCloseAndTheStripsAbortEndTheSlicerQuietly)
             emit panel->stopSlicing();
         ASSERT_TRUE(waitUntil([&] { return d.isNull(); }));
         EXPECT_TRUE(processGone(pid));
-        EXPECT_TRUE(processEnded(child));
+        // Not ours: it may linger as a zombie of whoever adopted it.
+        EXPECT_FALSE(processRunning(static_cast<pid_t>(child)));
         ::kill(static_cast<pid_t>(child), SIGKILL);
         EXPECT_FALSE(QFileInfo::exists(output));
         EXPECT_FALSE(QFileInfo::exists(runFolder));

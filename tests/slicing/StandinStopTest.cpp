@@ -1,5 +1,6 @@
 // The stand-in slicer ended while its Slic3r slices: it ends Slic3r, removes its own
 // temporary folder and writes no output; killed outright, its Slic3r still ends.
+#include "ProcessState.h"
 #include "TempAppTree.h"
 #include "TestBundle.h"
 
@@ -59,35 +60,6 @@ QByteArray fineCylinderStl(int segments, int rings, double height, double radius
     return stl + QByteArray(n, 4) + facets;
 }
 
-struct ProcStat {
-    char state = 0;
-    pid_t parent = 0;
-    QString name;
-};
-
-bool procStat(pid_t pid, ProcStat* stat)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    const int open = text.indexOf('(');
-    const int close = text.lastIndexOf(')');
-    if (open < 0 || close < open)
-        return false;
-    stat->name = QString::fromUtf8(text.mid(open + 1, close - open - 1));
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    stat->state = fields.value(0).isEmpty() ? 0 : fields.value(0).at(0);
-    stat->parent = static_cast<pid_t>(fields.value(1).toInt());
-    return true;
-}
-
-bool alive(pid_t pid)
-{
-    ProcStat stat;
-    return procStat(pid, &stat) && stat.state != 'Z' && stat.state != 'X';
-}
-
 // The child of parent named slic3r, or 0.
 pid_t slic3rChildOf(pid_t parent)
 {
@@ -95,19 +67,10 @@ pid_t slic3rChildOf(pid_t parent)
     for (const QString& entry : entries) {
         ProcStat stat;
         const pid_t pid = static_cast<pid_t>(entry.toInt());
-        if (pid > 0 && procStat(pid, &stat) && stat.parent == parent && stat.name.contains("slic3r"))
+        if (pid > 0 && readProcStat(pid, &stat) && stat.parent == parent && stat.name.contains("slic3r"))
             return pid;
     }
     return 0;
-}
-
-bool waitUntilGone(pid_t pid, qint64 ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (alive(pid) && clock.elapsed() < ms)
-        QThread::msleep(10);
-    return !alive(pid);
 }
 
 } // namespace
@@ -152,7 +115,7 @@ TEST(StandinStop, ASignalEndsSlic3rTheFolderAndTheOutput)
         clock.restart();
         ::kill(standinPid, number);
         ASSERT_TRUE(standin.waitForFinished(5000));
-        EXPECT_TRUE(waitUntilGone(slic3r, 2000 - clock.elapsed())) << "Slic3r outlived the stand-in";
+        EXPECT_TRUE(waitUntilEnded(slic3r, 2000 - clock.elapsed())) << "Slic3r outlived the stand-in";
         EXPECT_LT(clock.elapsed(), 2000);
         ::kill(slic3r, SIGKILL);
         EXPECT_FALSE(QFileInfo::exists(output));
