@@ -132,19 +132,27 @@ def choose_slicer(d, entry):
     wait_for("the slicer choice in the settings", lambda: "slicer=%s" % entry in d.settings(), 30)
 
 
-def close_tolvex(d):
-    """Closes the main window as a window manager would and waits for the program to end."""
-    d.send_close(d.main_window)
-    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), 60)
+def wait_for_clean_exit(d, timeout=60, interval=0.1):
+    """Waits for the program to end and checks that it ended with exit status 0."""
+    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), timeout, interval)
     check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
 
 
-def action_records(d):
-    return [r for r in d.frames() if "action" in r]
+def close_tolvex(d):
+    """Closes the main window as a window manager would and waits for the program to end."""
+    d.send_close(d.main_window)
+    wait_for_clean_exit(d)
 
 
-def frame_records(d, cmd=None):
-    return [r for r in d.frames() if "frame" in r and "action" not in r and (cmd is None or r["cmd"] == cmd)]
+def action_records(d, records=None):
+    """The printer's action records; of records (one read of the record) when given."""
+    return [r for r in (d.frames() if records is None else records) if "action" in r]
+
+
+def frame_records(d, cmd=None, records=None):
+    """The printer's frame records, of command cmd when given; of records when given."""
+    return [r for r in (d.frames() if records is None else records)
+            if "frame" in r and "action" not in r and (cmd is None or r["cmd"] == cmd)]
 
 
 def check_received(d, job, what):
@@ -435,11 +443,11 @@ def pause_resume_abort(d):
     wait_for("a temperature query after the abort",
              lambda: [r for r in frame_records(d, 10) if r["frame"] > abort["frame"]], 30)
     records = d.frames()
-    pause = [r for r in records if r.get("cmd") == 8 and "frame" in r and "action" not in r][-1]
+    pause = frame_records(d, 8, records)[-1]
     check(pause["frame"] < abort["frame"], "no pause before the abort")
     waited = abort["ms"] - pause["ms"]
     check(waited >= DUO_CANCEL_INTERVAL_S * 1000 - 50, "only %.0f ms between the pause and the abort" % waited)
-    late = [r for r in records if "action" in r and r["frame"] > abort["frame"]]
+    late = [r for r in action_records(d, records) if r["frame"] > abort["frame"]]
     check(not late, "%d actions after the abort" % len(late))
     check(job.startswith(d.actions()), "the actions are not a prefix of the job")
 
@@ -473,14 +481,19 @@ def unplug_mid_print(d):
     check(d.actions() == expected, "the second print did not arrive complete")
 
 
-def close_during_print(d):
+def start_duo_print(d, model):
+    """The DUO on the simulated printer prints model; returns once some of the job is there."""
     start_with_printer(d, DUO, "Vorn Duo")
-    cube = write_cube(d)
-    open_model(d, cube)
+    open_model(d, model)
     since = press_print(d)
     wait_for_print_start(d, since)
     wait_for("some of the job at the printer", lambda: len(action_records(d)) >= 20, 60)
     check(d.private_temp_folders(), "no private temporary folder while printing")
+
+
+def close_during_print(d):
+    cube = write_cube(d)
+    start_duo_print(d, cube)
 
     d.send_close(d.main_window)
 
@@ -493,10 +506,9 @@ def close_during_print(d):
     d.point_at(box["x"] + box["w"] // 2, box["y"] + 10)
     d.wait_for_focus(box, "the exit question")
     d.keys("alt+y")
-    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60)
+    wait_for_clean_exit(d, DUO_CANCEL_INTERVAL_S + 60)
     aborts = frame_records(d, 7)
     check(aborts, "the printer got no abort before Tolvex ended")
-    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
     late = [r for r in action_records(d) if r["frame"] > aborts[0]["frame"]]
     check(not late, "%d actions after the abort" % len(late))
     check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
@@ -509,10 +521,8 @@ def save_on_a_full_disk(d):
     """File > Save over an existing STL, Yes to replace it, with the program under a file-size
     limit the new file does not fit in: the message names the file and the reason, and the
     old file stays byte for byte with nothing left beside it."""
-    old = os.path.join(d.models, "keep.stl")
-    old_bytes = stl_fixtures.binary_stl(stl_fixtures.cube_triangles(5))
-    with open(old, "wb") as f:
-        f.write(old_bytes)
+    old = write_cube(d, "keep.stl", 5)
+    old_bytes = read_bytes(old)
     # 1600 facets: an STL of 80 084 bytes; the settings and the rest stay far below the limit.
     triangles = []
     for i in range(800):
@@ -695,8 +705,7 @@ def update_from_a_hostile_server(d):
         click_dialog_button(d, "Download", "download-again")
         click_dialog_button(d, "Update", "update-button")
         wait_for("the opener to be called", lambda: os.path.exists(record), 60)
-        wait_for("Tolvex to exit", lambda: not d.tolvex_running(), 60)
-        check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+        wait_for_clean_exit(d)
     finally:
         server.stop()
     with open(record) as f:
@@ -715,30 +724,24 @@ def signal_during_print(d, number):
     """A signal while a print streams takes the road of a confirmed close without the question:
     the printer gets the pause, then the abort after the pause-to-cancel interval, and only then
     does the program end, cleanly. The same signal again meanwhile changes nothing."""
-    start_with_printer(d, DUO, "Vorn Duo")
-    open_model(d, write_cube(d, size=10))
-    since = press_print(d)
-    wait_for_print_start(d, since)
-    wait_for("some of the job at the printer", lambda: len(action_records(d)) >= 20, 60)
-    check(d.private_temp_folders(), "no private temporary folder while printing")
+    start_duo_print(d, write_cube(d, size=10))
     pauses_before = len(frame_records(d, 8))
 
     signalled = time.monotonic()
     d.tolvex.send_signal(number)
     wait_for("the pause at the printer", lambda: len(frame_records(d, 8)) > pauses_before, 30)
     d.tolvex.send_signal(number)
-    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), DUO_CANCEL_INTERVAL_S + 60, 0.02)
+    wait_for_clean_exit(d, DUO_CANCEL_INTERVAL_S + 60, 0.02)
     lasted = time.monotonic() - signalled
     records = d.frames()
-    pause = [r for r in records if r.get("cmd") == 8 and "frame" in r and "action" not in r][pauses_before]
-    aborts = [r for r in records if r.get("cmd") == 7 and "frame" in r and "action" not in r]
+    pause = frame_records(d, 8, records)[pauses_before]
+    aborts = frame_records(d, 7, records)
     check(aborts, "the printer got no abort before Tolvex ended")
     check(pause["frame"] < aborts[0]["frame"], "no pause before the abort")
     waited = aborts[0]["ms"] - pause["ms"]
     check(waited >= DUO_CANCEL_INTERVAL_S * 1000 - 50, "only %.0f ms between the pause and the abort" % waited)
-    late = [r for r in records if "action" in r and r["frame"] > aborts[0]["frame"]]
+    late = [r for r in action_records(d, records) if r["frame"] > aborts[0]["frame"]]
     check(not late, "%d actions after the abort" % len(late))
-    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
     check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
     print("%s: pause at %d ms, abort at %d ms of the printer's record; exit code 0 %.2f s after the signal"
           % (signal.Signals(number).name, pause["ms"], aborts[0]["ms"], lasted))
@@ -839,8 +842,7 @@ def own_slicer_run_ended(d):
     d.tolvex.send_signal(signal.SIGTERM)
     took = check_all_gone_soon(processes, started, "SIGTERM")
     print("after SIGTERM the slicing processes lived %.2f s" % took)
-    wait_for("Tolvex to exit", lambda: not d.tolvex_running(), 30)
-    check(d.tolvex.returncode == 0, "exit code %s" % d.tolvex.returncode)
+    wait_for_clean_exit(d, 30)
     check(not d.private_temp_folders(), "private temporary folder left: %s" % d.private_temp_folders())
 
 
