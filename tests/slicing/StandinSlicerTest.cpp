@@ -5,6 +5,7 @@
 #include "GCodeWriter.h"
 #include "MachineConfigRegistry.h"
 #include "S3gDump.h"
+#include "StandinPaths.h"
 #include "TempAppTree.h"
 #include "TestBundle.h"
 #include "X3GConvert.h"
@@ -23,16 +24,6 @@
 #include <cmath>
 
 namespace {
-
-QString standin()
-{
-    return TempAppTree::builtAppDir() + "tools/slicer/zazirizaza/Win7_32/zazirizaza";
-}
-
-QString shippedProfile(const char* name = "vuviduvuri-standard-pla.config")
-{
-    return TempAppTree::builtAppDir() + "tools/slicer/zazirizaza/Configs/" + name;
-}
 
 QString twoCubes()
 {

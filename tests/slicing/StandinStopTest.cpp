@@ -1,6 +1,7 @@
 // The stand-in slicer ended while its Slic3r slices: it ends Slic3r, removes its own
 // temporary folder and writes no output; killed outright, its Slic3r still ends.
 #include "ProcessState.h"
+#include "StandinPaths.h"
 #include "TempAppTree.h"
 #include "TestBundle.h"
 
@@ -18,11 +19,6 @@
 #include <csignal>
 
 namespace {
-
-QString standinProgram()
-{
-    return TempAppTree::builtAppDir() + "tools/slicer/zazirizaza/Win7_32/zazirizaza";
-}
 
 // A tall cylinder of many thin facets: Slic3r needs many seconds for it.
 QByteArray fineCylinderStl(int segments, int rings, double height, double radius)
@@ -77,13 +73,13 @@ pid_t slic3rChildOf(pid_t parent)
 
 TEST(StandinStop, ASignalEndsSlic3rTheFolderAndTheOutput)
 {
-    ASSERT_TRUE(QFileInfo(standinProgram()).isExecutable());
+    const QString program = standin();
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
     QTemporaryDir dir;
     const QString bundle = dir.path() + "/fine.zarth";
     ASSERT_TRUE(writeTestBundle(bundle, {{"fine.stl", fineCylinderStl(1000, 20, 150, 20), translation(0, 0, 0),
                                           "plastic A"}}));
-    const QString profile =
-        TempAppTree::builtAppDir() + "tools/slicer/zazirizaza/Configs/vuviduvuri-standard-pla.config";
+    const QString profile = shippedProfile();
     // Killed outright, it cannot clean up; its Slic3r still gets SIGTERM through the death signal.
     for (int number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(number);
@@ -94,7 +90,7 @@ TEST(StandinStop, ASignalEndsSlic3rTheFolderAndTheOutput)
         env.insert("TMPDIR", runTemp);
         QProcess standin;
         standin.setProcessEnvironment(env);
-        standin.start(standinProgram(), {"-j", "-o", output, "-c", profile, bundle});
+        standin.start(program, {"-j", "-o", output, "-c", profile, bundle});
         ASSERT_TRUE(standin.waitForStarted(10000));
         const pid_t standinPid = static_cast<pid_t>(standin.processId());
         // Once Slic3r has reported its first stage it is silent for a while: a Slic3r left
