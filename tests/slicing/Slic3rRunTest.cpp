@@ -103,6 +103,16 @@ protected:
         return QString::fromUtf8(readBytes(log.path() + "/slic3r.args")).split('\n', Qt::SkipEmptyParts);
     }
     QString outputPath() const { return log.path() + "/out.gcode"; }
+    // The pid the fake Slic3r recorded under name once it runs; 0 after half a minute without.
+    int recordedPid(const char* name = "slic3r.pid") const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int pid = 0;
+        while ((pid = readBytes(log.path() + '/' + name).trimmed().toInt()) <= 0 && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pid;
+    }
 
     // Runs a converter to its end, or fails after half a minute.
     bool runToEnd(Slice3rGCodeConvert& run, Recorder& recorder, const QStringList& arguments)
@@ -226,11 +236,7 @@ TEST_F(Slic3rRun, StartFailureIsReportedFromTheEventLoopAndDeletingEndsARun)
     Recorder recorder;
     auto* run = new Slice3rGCodeConvert();
     run->convert({"in.stl", "--output", outputPath()}, &recorder);
-    QElapsedTimer timer;
-    timer.start();
-    while (readBytes(log.path() + "/slic3r.pid").trimmed().toInt() <= 0 && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const int pid = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
+    const int pid = recordedPid();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), 0);
     const int reportsBefore = recorder.reports.size();
@@ -249,12 +255,8 @@ TEST_F(Slic3rRun, StopEndsAllSlic3rStartedItsFolderAndItsOutput)
     Recorder recorder;
     Slice3rGCodeConvert run;
     run.convert({"in.stl", "--output", outputPath()}, &recorder);
-    QElapsedTimer timer;
-    timer.start();
-    while (readBytes(log.path() + "/slic3r.pid").trimmed().toInt() <= 0 && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const int slic3r = readBytes(log.path() + "/slic3r.pid").trimmed().toInt();
-    const int child = readBytes(log.path() + "/child.pid").trimmed().toInt();
+    const int slic3r = recordedPid();
+    const int child = recordedPid("child.pid");
     ASSERT_GT(slic3r, 0);
     ASSERT_GT(child, 0);
     const QString folder = QDir::cleanPath(run.runFolder());
@@ -263,7 +265,8 @@ TEST_F(Slic3rRun, StopEndsAllSlic3rStartedItsFolderAndItsOutput)
     EXPECT_TRUE(QFileInfo::exists(folder + "/work"));
     EXPECT_TRUE(QFileInfo::exists(outputPath()));
 
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     run.stop();
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_NE(kill(slic3r, 0), 0);
