@@ -16,14 +16,20 @@
 
 namespace {
 
-// The first line the program prints: here the pid of what it started.
-pid_t firstLinePid(GroupedProcess& process)
+// The next line the program prints, without its end; waits up to ten seconds for it.
+QByteArray firstLine(GroupedProcess& process)
 {
     QElapsedTimer clock;
     clock.start();
     while (!process.canReadLine() && clock.elapsed() < 10000)
         process.waitForReadyRead(100);
-    return static_cast<pid_t>(process.readLine().trimmed().toInt());
+    return process.readLine().trimmed();
+}
+
+// The first line the program prints: here the pid of what it started.
+pid_t firstLinePid(GroupedProcess& process)
+{
+    return static_cast<pid_t>(firstLine(process).toInt());
 }
 
 const QString sh = QStringLiteral("/bin/sh");
@@ -122,11 +128,7 @@ TEST(GroupedProcess, TheTemporaryFolderGoesWithTheRun)
                                            : "echo \"$TMPDIR\"; echo data > \"$TMPDIR/file\"; exec sleep 60";
         process->start(sh, {"-c", script});
         ASSERT_TRUE(process->waitForStarted(10000));
-        QElapsedTimer clock;
-        clock.start();
-        while (!process->canReadLine() && clock.elapsed() < 10000)
-            process->waitForReadyRead(100);
-        EXPECT_EQ(QString::fromUtf8(process->readLine()).trimmed(), folder);
+        EXPECT_EQ(QString::fromUtf8(firstLine(*process)), folder);
         if (end == Exit)
             ASSERT_TRUE(process->waitForFinished(10000));
         else if (end == EndGroup)
