@@ -1,9 +1,8 @@
 #include "SettingsStore.h"
 
-#include "PrivateTemp.h"
+#include "SettingsIniText.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QMutex>
@@ -19,7 +18,6 @@ QMutex stateMutex;
 // Files whose last read failed: their keys are unknown, so writing would drop them.
 QSet<QString> unreadFiles;
 QString lastWriteError;
-std::atomic<unsigned> scratchNumber{0};
 std::atomic<bool> warned{false};
 
 QString fileNameOf(const QIODevice& device)
@@ -35,71 +33,18 @@ bool failWrite(const QString& why)
     return false;
 }
 
-// A new name in the private temporary folder. Never one used before: Qt caches a
-// settings file's content by its name.
-QString scratchPath()
+// Every byte of the device; false when a read fails on the way, as an unreadable file.
+bool readAll(QIODevice& device, QByteArray& bytes)
 {
-    return privateTempFilePath(QStringLiteral("settings-%1.ini").arg(scratchNumber++));
-}
-
-// Qt's INI parser on an open file, read through a name of its own: the file's own name
-// would wait for the lock its reader holds, and a copy would need room on a disk that
-// may be full. The name is a new symbolic link to the descriptor, which takes no data
-// block; without the private folder it is the descriptor's own name.
-bool parseIni(const QIODevice& device, QSettings::SettingsMap& map)
-{
-    const auto* file = qobject_cast<const QFileDevice*>(&device);
-    if (!file || file->handle() < 0)
-        return false;
-    const QString descriptor = QStringLiteral("/proc/self/fd/%1").arg(file->handle());
-    // A name that leads nowhere would read as an empty file, whose keys a write would drop.
-    if (!QFileInfo(descriptor).isFile())
-        return false;
-    const QString link = scratchPath();
-    const bool linked = !link.isEmpty() && QFile::link(descriptor, link);
-    bool ok;
-    {
-        // Keys of a damaged file that the parser still read are kept, as Qt's own format does.
-        QSettings ini(linked ? link : descriptor, QSettings::IniFormat);
-        const QStringList keys = ini.allKeys();
-        for (const QString& key : keys)
-            map.insert(key, ini.value(key));
-        ok = ini.status() != QSettings::AccessError;
+    char block[16384];
+    for (;;) {
+        const qint64 got = device.read(block, sizeof block);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(block, int(got));
     }
-    if (linked)
-        QFile::remove(link);
-    return ok;
-}
-
-// The map as Qt's INI writer puts it. Its file may have been cut short unreported (the
-// fault this store avoids), so the text must end its last line and give back every key.
-bool iniText(const QSettings::SettingsMap& map, QByteArray& text)
-{
-    text.clear();
-    if (map.isEmpty())
-        return true;
-    const QString scratch = scratchPath();
-    if (scratch.isEmpty())
-        return false;
-    bool ok;
-    {
-        QSettings ini(scratch, QSettings::IniFormat);
-        for (auto i = map.constBegin(); i != map.constEnd(); ++i)
-            ini.setValue(i.key(), i.value());
-        ini.sync();
-        ok = ini.status() == QSettings::NoError;
-    }
-    QFile file(scratch);
-    QSettings::SettingsMap again;
-    ok = ok && file.open(QIODevice::ReadOnly);
-    if (ok) {
-        text = file.readAll();
-        ok = text.endsWith('\n') && parseIni(file, again) && again.keys() == map.keys();
-    }
-    file.close();
-    QFile::remove(scratch);
-    QFile::remove(scratch + QStringLiteral(".lock"));
-    return ok;
 }
 
 QString whyNotStored(const QString& path)
@@ -126,7 +71,12 @@ namespace SettingsStore {
 
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
-    const bool ok = parseIni(device, map);
+    QByteArray text;
+    const bool ok = readAll(device, text);
+    // A format error is no reason to drop the file's keys: Qt's own format keeps those it
+    // reads, and a write then puts them back without the damaged lines.
+    if (ok)
+        SettingsIniText::parse(text, map);
     QMutexLocker lock(&stateMutex);
     if (ok)
         unreadFiles.remove(fileNameOf(device));
@@ -144,9 +94,7 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
             return false;
         }
     }
-    QByteArray text;
-    if (!iniText(map, text))
-        return failWrite(QStringLiteral("the settings text could not be made in the private temporary folder"));
+    const QByteArray text = SettingsIniText::compose(map);
     auto* file = qobject_cast<QFileDevice*>(&device);
     // Qt writes through a buffer whose last part fails unreported in its commit; flushing
     // here makes every byte's failure ours to report.

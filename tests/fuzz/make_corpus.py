@@ -120,6 +120,43 @@ def slic3r_ini(root):
     c.seed("empty-values.ini", b"a =\nb\t=\t\nc = \xff\xfe\n")
 
 
+def settings_ini(root):
+    c = Corpus(root, "settings_ini")
+    # As Qt's IniFormat writes Tolvex.conf.
+    c.seed("store.ini", b"[General]\nbytes=@ByteArray(\\0\\x1\\xff)\ndoFanCommand=true\nfanLayer=4\n"
+                        b"lastOpenDir=/home/j\\xf6rg/Modelle\nlayerHeight=0.2\n"
+                        b"recentFileList=/models/a b.stl, \"/models/c,d.stl\", /models/e.stl\n"
+                        b"rect=@Rect(1 2 3 4)\nslicer=zazirizaza\n\n[%General]\nodd=a group named General\n\n"
+                        b"[update]\nserver=http://127.0.0.1:8080/\n")
+    c.seed("typed.ini", b"[General]\nbytes=@ByteArray(\\0\\x1\\xff a))\ndate=@Variant(\\0\\0\\0\\xe\\0%\\x8a\\xd2)\n"
+                        b"dateTime=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8a\\xd2\\x2\\xf3i\\xe5\\x1)\n"
+                        b"float=@Variant(\\0\\0\\0\\x87?\\xc0\\0\\0)\nint=42\n"
+                        b"map=@Variant(\\0\\0\\0\\b\\0\\0\\0\\x2\\0\\0\\0\\x2\\0n\\0\\0\\0\\x6?\\xf8\\0\\0\\0\\0\\0\\0\\0"
+                        b"\\0\\0\\x2\\0k\\0\\0\\0\\v\\0\\0\\0\\x2\\0\\0\\0\\x2\\0\\x61\\0\\0\\0\\x2\\0\\x62)\n"
+                        b"one=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\0\\0\\x1)\n"
+                        b"url=@Variant(\\0\\0\\0\\x11\\0\\0\\0\\x1bhttp://127.0.0.1:8080/a%20b)\n\n"
+                        b"[list]\nempty=@Invalid()\nstrings=a, , \" b \", \"c,d\", @@e, f\\\"g\n"
+                        b"variants=1, two, @ByteArray(3), @Rect(1 2 3 4), @Invalid()\n")
+    c.seed("hand-written.ini", b"; comment\r\n# hash = key\r\n[s] ; after a header\r\njoined=first \\\r\n  second\r\n"
+                               b"q=\"x\\x41\\0\\n\", \\101\\7 ;c\r\n%U00F6l=1\r\nsub\\key=2\r\n[%general]\r\n=empty key\r\n"
+                               b"[a\\b]\r\nk=@Size(2 3)\r\n[]\r\nk=@Point(1 2)\r\nopen=\"no end\n")
+    c.seed("bom.ini", b"\xef\xbb\xbfa=\xc3\xa9\xff\n[s]\nb=\xe2\x82\xac, \xe2\x82\n")
+    # A key that ends in '/', which Qt's writer puts where its reader finds no '='.
+    c.seed("key-ending-in-slash.ini", b"[a\\b]\n=x\nk=1\n[c\\\\]\n=kept\n")
+    # List counts of more items than any memory holds, for which Qt's reader (and so this
+    # one) ended the program: a QVariantList, a QStringList and a list in a QVariantMap.
+    c.reproducer("list-count.ini", b"one=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff\\0\\0\\0\\x2\\0\\0\\0\\x5)\n")
+    c.reproducer("string-list-count.ini", b"list=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xf0\\0\\0\\0\\x2\\0x)\n")
+    c.reproducer("list-count-in-map.ini",
+                 b"map=@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0k\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n")
+    # A QDateTime of a time zone there is none of, on which Qt's writer (and so this one) ended the program.
+    c.reproducer("unknown-zone.ini", b"t=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8a\\xd2\\x2\\xf3i\\xe5\\x3"
+                                     b"\\0\\0\\0\\x6\\0Z\\0o\\0n)\nl=1, @DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8a\\xd2"
+                                     b"\\x2\\xf3i\\xe5\\x3\\0\\0\\0\\x2\\0?)\n")
+    c.seed("slash-key.ini", b"=outside\n[]\n=inside\n")
+    c.seed("broken.ini", b"[broken\nk=1\njunk\n[x]y=lost\n\x00=\xff\n")
+
+
 def gcode(root):
     # The first byte of each input picks the read block size.
     c = Corpus(root, "gcode")
@@ -215,7 +252,7 @@ def bundle_read(root):
 
 def main():
     root = sys.argv[1]
-    for make in (json_profile, slic3r_ini, gcode, x3g_job, s3g_reply, workspace_stl, mesh_import, bundle_read):
+    for make in (json_profile, slic3r_ini, settings_ini, gcode, x3g_job, s3g_reply, workspace_stl, mesh_import, bundle_read):
         make(root)
 
 
