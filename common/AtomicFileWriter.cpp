@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,27 @@ QString followLinks(const QString& path)
     for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
         info.setFile(info.symLinkTarget());
     return info.isSymLink() ? path : info.filePath();
+}
+
+// The longest name the folder takes, in bytes of the encoded name.
+long nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+// ".<name><suffix>", with name cut short at a character when the whole would not fit in
+// limit bytes: a target of up to the limit must still get a new file beside it.
+QString newFileName(const QString& name, const QString& suffix, long limit)
+{
+    QString kept = name;
+    QString candidate = QLatin1Char('.') + kept + suffix;
+    while (!kept.isEmpty() && QFile::encodeName(candidate).size() > limit) {
+        const int last = kept.size() - 1;
+        kept.chop(last > 0 && kept.at(last).isLowSurrogate() && kept.at(last - 1).isHighSurrogate() ? 2 : 1);
+        candidate = QLatin1Char('.') + kept + suffix;
+    }
+    return candidate;
 }
 
 } // namespace
@@ -49,9 +71,14 @@ bool AtomicFileWriter::open()
         return failWithErrno(errno);
 
     const QFileInfo info(finalPath);
-    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+    const QString folder = info.absolutePath();
+    const long limit = nameLimit(folder);
+    // The rename would fail only after all the content was written.
+    if (QFile::encodeName(info.fileName()).size() > limit)
+        return failWithErrno(ENAMETOOLONG);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = stem + QString::number(QRandomGenerator::global()->generate(), 16);
+        const QString tag = QStringLiteral(".tmp") + QString::number(QRandomGenerator::global()->generate(), 16);
+        const QString candidate = folder + QLatin1Char('/') + newFileName(info.fileName(), tag, limit);
         // Private until it holds the old file's mode; a new file gets what the umask leaves.
         fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     exists ? 0600 : 0666);

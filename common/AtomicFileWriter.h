@@ -18,7 +18,8 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // False when no new file could be made (a folder, a target that may not be written,
-    // a folder that cannot be written).
+    // a folder that cannot be written, a name longer than the folder takes). The new
+    // file is named ".<name>.tmp<hex>", the name cut short when that would be too long.
     bool open();
     // False when not every byte was written (a full disk, a size limit); the writer then
     // fails from here on.

@@ -1,5 +1,6 @@
 // Atomic writes and the private temporary folder.
 #include "QtPrinters.h"
+#include "AtomicFileWriter.h"
 #include "AtomicWrite.h"
 #include "PrivateTemp.h"
 #include "ProgramRunner.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,32 @@ QByteArray readAll(const QString& path)
 QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QByteArray repeated(const char* unit, int count)
+{
+    return QByteArray(unit).repeated(count);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The new file beside a target is ".<name>.tmp<hex>", the name cut short only as far
+// as the folder's 255 bytes need.
+void expectNewFileFor(const QString& name, const QString& newFile)
+{
+    static const QRegularExpression shape("^\\.(.*)(\\.tmp[0-9a-f]{1,8})$");
+    const auto match = shape.match(newFile);
+    ASSERT_TRUE(match.hasMatch()) << newFile.toStdString();
+    const QString kept = match.captured(1);
+    EXPECT_TRUE(name.startsWith(kept)) << newFile.toStdString();
+    if (kept != name) {
+        EXPECT_GT(QFile::encodeName("." + name.left(kept.size() + 1) + match.captured(2)).size(), 255)
+            << newFile.toStdString();
+    }
 }
 
 } // namespace
@@ -113,6 +141,72 @@ TEST(AtomicWrite, KeepsTheModeFollowsLinksAndRefusesFolders)
     EXPECT_EQ(error, dir.path() + "/folder.stl: Is a directory");
     EXPECT_EQ(filesIn(dir.path()),
               (QStringList{"dangling.stl", "folder.stl", "fresh.stl", "kept.stl", "later.stl", "link.stl"}));
+}
+
+// The new file's name is longer than the target's, yet every name the folder takes is
+// saved; a longer one fails at open, before any content is written.
+TEST(AtomicWrite, NamesUpToTheFolderLimit)
+{
+    const struct {
+        const char* label;
+        QByteArray name; // UTF-8
+        bool saved;
+    } cases[] = {
+        {"1 byte", "a", true},
+        {"242 bytes", QByteArray(242, 'a'), true},
+        {"243 bytes", QByteArray(243, 'a'), true},
+        {"250 bytes", QByteArray(250, 'a'), true},
+        {"254 bytes", QByteArray(254, 'a'), true},
+        {"255 bytes", QByteArray(255, 'a'), true},
+        {"255 bytes of ö", "x" + repeated("ö", 127), true},
+        {"255 bytes, the cut inside a €", repeated("€ö", 51), true},
+        {"256 bytes", QByteArray(256, 'a'), false},
+        {"256 bytes in 128 characters", repeated("ö", 128), false},
+    };
+    QTemporaryDir sources;
+    const QString source = sources.path() + "/model.stl";
+    const QByteArray copied("solid\0copied\r\n", 14);
+    ASSERT_TRUE(writeFileAtomically(source, copied));
+    ASSERT_EQ(::pathconf(QFile::encodeName(sources.path()).constData(), _PC_NAME_MAX), 255);
+    // The table counts the bytes of UTF-8 names.
+    ASSERT_EQ(QFile::encodeName(QString::fromUtf8("ö€")), "ö€");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString name = QString::fromUtf8(c.name);
+        const QString path = dir.path() + "/" + name;
+        QString error;
+        if (!c.saved) {
+            AtomicFileWriter writer(path);
+            EXPECT_FALSE(writer.open());
+            EXPECT_EQ(writer.errorString(), "File name too long");
+            EXPECT_FALSE(writeFileAtomically(path, "x", &error));
+            EXPECT_EQ(error, path + ": File name too long");
+            EXPECT_FALSE(copyFileAtomically(source, path, &error));
+            EXPECT_EQ(error, path + ": File name too long");
+            EXPECT_EQ(filesIn(dir.path()), QStringList());
+            continue;
+        }
+        [&] {
+            AtomicFileWriter writer(path);
+            ASSERT_TRUE(writer.open()) << writer.errorString().toStdString();
+            const QStringList during = filesIn(dir.path());
+            ASSERT_EQ(during.size(), 1);
+            expectNewFileFor(name, during.first());
+            ASSERT_TRUE(writer.write("written") && writer.commit()) << writer.errorString().toStdString();
+        }();
+        EXPECT_EQ(readAll(path), "written");
+        EXPECT_EQ(filesIn(dir.path()), QStringList{name});
+
+        ::chmod(QFile::encodeName(path).constData(), 0640);
+        EXPECT_TRUE(writeFileAtomically(path, "replaced", &error)) << error.toStdString();
+        EXPECT_EQ(readAll(path), "replaced");
+        EXPECT_TRUE(copyFileAtomically(source, path, &error)) << error.toStdString();
+        EXPECT_EQ(readAll(path), copied);
+        EXPECT_EQ(modeOf(path), 0640u);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{name});
+    }
 }
 
 TEST(PrivateTemp, OnePrivateFolderUnderTmpdir)

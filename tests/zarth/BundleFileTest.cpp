@@ -288,6 +288,44 @@ TEST(BundleFile, UnwritableTargets) {
   EXPECT_EQ(ZarthTest::entryCount(dir), 1);
 }
 
+// Bundles under the longest names the folder takes read back like one under a short name;
+// one byte more is refused and leaves nothing behind.
+TEST(BundleFile, NamesUpToTheFolderLimit) {
+  const std::string dir = ZarthTest::makeTempDir();
+  Zarth bundle;
+  bundle.read(fixture("plate.zarth"));
+  bundle.writeZarth(dir + "/short.zarth");
+  Zarth expected;
+  expected.read(dir + "/short.zarth");
+  ASSERT_EQ(unlink((dir + "/short.zarth").c_str()), 0);
+  std::string umlauts;
+  for (int i = 0; i < 124; ++i) umlauts += "\xc3\xb6";  // ö
+  for (const std::string& name : {std::string(249, 'b') + ".zarth", umlauts + "a.zarth"}) {
+    ASSERT_EQ(name.size(), 255u);
+    const std::string path = dir + "/" + name;
+    bundle.writeZarth(path);
+    EXPECT_EQ(ZarthTest::entryCount(dir), 1);
+    Zarth back;
+    back.read(path);
+    ASSERT_EQ(back.instances().size(), expected.instances().size());
+    EXPECT_EQ(matrices(back), matrices(expected));
+    for (std::size_t i = 0; i < back.instances().size(); ++i) {
+      EXPECT_EQ(back.instances()[i].construction().name, expected.instances()[i].construction().name);
+      EXPECT_TRUE(*back.instances()[i].mesh() == *expected.instances()[i].mesh()) << i;
+    }
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+  const std::string tooLong = dir + "/" + std::string(250, 'b') + ".zarth";
+  try {
+    bundle.writeZarth(tooLong);
+    ADD_FAILURE() << "a name of 256 bytes was written";
+  } catch (const IOError& e) {
+    EXPECT_EQ(e.type, IOError::kOpenForWriteFailed);
+    EXPECT_EQ(e.path, tooLong);
+  }
+  EXPECT_EQ(ZarthTest::entryCount(dir), 0);
+}
+
 // Every writer, cut off by the file-size limit: the old file stays, no stray file is left.
 TEST(BundleFile, FailedWritesLeaveTheOldFile) {
   const std::string dir = ZarthTest::makeTempDir();

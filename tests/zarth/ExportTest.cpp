@@ -196,3 +196,45 @@ TEST(Export, UnwritableTargets) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(ZarthTest::entryCount(dir), 1);
 }
+
+// Exports under the longest names the folder takes hold what one under a short name holds;
+// one byte more is refused and leaves nothing behind.
+TEST(Export, NamesUpToTheFolderLimit) {
+  const std::string dir = ZarthTest::makeTempDir();
+  Zarth bundle;
+  bundle.read(fixture("plate.zarth"));
+  std::string umlauts = "x";
+  for (int i = 0; i < 125; ++i) umlauts += "\xc3\xb6";  // ö
+  const struct {
+    const FileFormat* format;
+    const char* extension;
+  } cases[] = {{kFileFormatStlAscii, ".stl"},
+               {kFileFormatStlBinary, ".stl"},
+               {kFileFormatPlyAscii, ".ply"},
+               {kFileFormatPlyBinary, ".ply"},
+               {kFileFormatObj, ".obj"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format->name);
+    const std::string shortPath = dir + "/short" + c.extension;
+    bundle.write(shortPath, c.format);
+    const std::string expected = ZarthTest::readFile(shortPath);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(unlink(shortPath.c_str()), 0);
+    for (const std::string& stem : {std::string(251, 'e'), umlauts}) {
+      const std::string name = stem + c.extension;
+      ASSERT_EQ(name.size(), 255u);
+      bundle.write(dir + "/" + name, c.format);
+      EXPECT_EQ(ZarthTest::readFile(dir + "/" + name), expected);
+      EXPECT_EQ(ZarthTest::entryCount(dir), 1);
+      ASSERT_EQ(unlink((dir + "/" + name).c_str()), 0);
+    }
+    const std::string tooLong = dir + "/" + std::string(252, 'e') + c.extension;
+    try {
+      bundle.write(tooLong, c.format);
+      ADD_FAILURE() << "a name of 256 bytes was written";
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.type, IOError::kOpenForWriteFailed);
+    }
+    EXPECT_EQ(ZarthTest::entryCount(dir), 0);
+  }
+}

@@ -1,11 +1,16 @@
-// Built from the library's sources (with the sanitizers): the internal builders and the
-// readers of hostile input.
+// Built from the library's sources (with the sanitizers): the internal builders, the
+// readers of hostile input and the atomic file.
 #include <gtest/gtest.h>
 
 #include <assimp/mesh.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "AtomicFile.h"
 #include "EntryNames.h"
 #include "MeshBuilder.h"
+#include "ZarthTestSupport.h"
 #include "ZipEntries.h"
 #include "zarth/Zarth.h"
 
@@ -226,4 +231,88 @@ TEST(HostileMeshes, ImportCleanly) {
   }
   const std::vector<char> junk(1000, '\x7f');
   EXPECT_TRUE(Mesh::fromMemory(junk, "junk", "stl")->triangles().empty());
+}
+
+// The new file's name is up to 13 bytes and the extension longer than the target's, yet
+// every name the folder takes is saved; a longer one fails before anything is made.
+TEST(AtomicFile, NamesUpToTheFolderLimit) {
+  const auto repeated = [](const std::string& unit, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += unit;
+    return s;
+  };
+  const std::string longExtension = "." + std::string(241, 'e');
+  const struct {
+    const char* label;
+    std::string name;
+    std::size_t kept;  // bytes of the name before the tag; npos when refused
+    std::string extension;
+  } cases[] = {
+      {"1 byte", "a", 1, ""},
+      {"242 bytes", std::string(242, 'a'), 242, ""},
+      {"243 bytes", std::string(243, 'a'), 242, ""},
+      {"250 bytes", std::string(250, 'a'), 242, ""},
+      {"254 bytes", std::string(254, 'a'), 242, ""},
+      {"255 bytes", std::string(255, 'a'), 242, ""},
+      {"238 bytes with an extension", std::string(234, 'a') + ".stl", 238, ".stl"},
+      {"255 bytes with an extension", std::string(251, 'a') + ".stl", 238, ".stl"},
+      {"255 bytes of \xc3\xb6", "x" + repeated("\xc3\xb6", 127), 241, ""},
+      {"255 bytes, the cut inside a \xe2\x82\xac", repeated("\xe2\x82\xac\xc3\xb6", 51), 240, ""},
+      {"255 bytes with an extension, the cut inside a \xe2\x82\xac", repeated("\xc3\xb6\xe2\x82\xac", 50) + "a.stl",
+       237, ".stl"},
+      {"an extension that leaves no room", "a" + longExtension, 0, longExtension},
+      {"an extension too long to keep", "a" + longExtension + "e", 242, ""},
+      {"256 bytes", std::string(256, 'a'), std::string::npos, ""},
+      {"256 bytes in 128 characters", repeated("\xc3\xb6", 128), std::string::npos, ""},
+      {"256 bytes with an extension", std::string(252, 'a') + ".stl", std::string::npos, ""},
+  };
+  const std::string root = ZarthTest::makeTempDir();
+  ASSERT_EQ(pathconf(root.c_str(), _PC_NAME_MAX), 255);
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = root + "/" + std::to_string(++row);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string path = dir + "/" + c.name;
+    if (c.kept == std::string::npos) {
+      errno = 0;
+      AtomicFile file(path);
+      EXPECT_FALSE(file.isOpen());
+      EXPECT_STREQ(std::strerror(errno), "File name too long");
+      EXPECT_FALSE(file.commit());
+      EXPECT_EQ(ZarthTest::entryCount(dir), 0);
+      rmdir(dir.c_str());
+      continue;
+    }
+    [&] {
+      AtomicFile file(path);
+      ASSERT_TRUE(file.isOpen()) << std::strerror(errno);
+      const std::string written = file.writePath();
+      const std::string start = dir + "/." + c.name.substr(0, c.kept) + ".tmp";
+      ASSERT_EQ(written.substr(0, start.size()), start);
+      const std::string tag = written.substr(start.size(), 8);
+      EXPECT_EQ(tag.size(), 8u);
+      EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos) << tag;
+      EXPECT_EQ(written.substr(start.size() + 8), c.extension);
+      ZarthTest::writeFile(written, "written");
+      ASSERT_TRUE(file.commit());
+    }();
+    EXPECT_EQ(ZarthTest::readFile(path), "written");
+    EXPECT_EQ(ZarthTest::entryCount(dir), 1);
+    chmod(path.c_str(), 0640);
+    [&] {
+      AtomicFile file(path);
+      ASSERT_TRUE(file.isOpen()) << std::strerror(errno);
+      ZarthTest::writeFile(file.writePath(), "replaced");
+      ASSERT_TRUE(file.commit());
+    }();
+    EXPECT_EQ(ZarthTest::readFile(path), "replaced");
+    struct stat st {};
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ZarthTest::entryCount(dir), 1);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+  }
+  rmdir(root.c_str());
 }

@@ -470,6 +470,41 @@ class Writes(ToolCase):
         self.assertEqual(self.listing(), [b"A.stl", b"L.stl", b"c.stl", b"o.zarth", b"small_left.zarth", b"t.stl"])
         self.assertEqual(len(parse_ascii_stl(self.read("L.stl"), self)), 1)
 
+    def test_names_up_to_the_folder_limit(self):
+        self.assertEqual(os.pathconf(self.dir, "PC_NAME_MAX"), 255)
+        self.copy("cube.stl", "a.stl")
+        self.copy("cube_shifted.stl", "b.stl")
+        bundles = [b"o" * 249 + b".zarth", "ö".encode() * 124 + b"a.zarth"]
+        for name in bundles:
+            self.assertEqual(len(name), 255)
+            self.expect(["-l", "a.stl", "-r", "b.stl", name], 0)
+            tooltest.zarthcheck(self.path(name), 2)
+            self.expect(["--list-extruders", name], 0, b"left, right\n")
+        self.assertEqual(self.listing(), sorted([b"a.stl", b"b.stl"] + bundles))
+        os.remove(self.path(bundles[0]))
+        os.rename(self.path(bundles[1]), self.path("o.zarth"))
+        # The cut before the new file's tag falls inside a € in the right one.
+        left = b"l" * 251 + b".stl"
+        right = "ö€".encode() * 50 + b"r.stl"
+        whole = "€".encode() * 83 + b"ab.stl"
+        self.expect(["--extract-left", left, "--extract-right", right, "--extract-all", whole, "o.zarth"], 0)
+        self.assertEqual(self.listing(), sorted([b"a.stl", b"b.stl", b"o.zarth", left, right, whole]))
+        a = read_stl_file(fixture("cube.stl"))
+        b = read_stl_file(fixture("cube_shifted.stl"))
+        self.assertEqual(multiset(parse_ascii_stl(self.read(left), self)), multiset(a))
+        self.assertEqual(multiset(parse_ascii_stl(self.read(right), self)), multiset(b))
+        self.assertEqual(multiset(parse_ascii_stl(self.read(whole), self)), multiset(a + b))
+
+        # One byte more: refused the way an unwritable target is, nothing left behind.
+        for name in (left, right, whole):
+            os.remove(self.path(name))
+        too_long = b"o" * 250 + b".zarth"
+        self.expect(["-l", "a.stl", too_long], 6, b"", ioerror("kOpenForWriteFailed", too_long))
+        too_long = b"l" * 252 + b".stl"
+        self.expect(["--extract-left", too_long, "--extract-all", whole, "o.zarth"], 8, b"",
+                    b"failed to open %s for writing\n" % too_long)
+        self.assertEqual(self.listing(), [b"a.stl", b"b.stl", b"o.zarth"])
+
 
 class Binding(ToolCase):
     NAMES = [

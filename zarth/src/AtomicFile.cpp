@@ -39,6 +39,20 @@ std::string followLinks(std::string path) {
   return path;
 }
 
+// The longest name the folder takes, in bytes.
+std::size_t nameLimit(const std::string& folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// At most `size` bytes from the start of name, cut before a character: a cut inside a
+// UTF-8 sequence would leave a name the application cannot decode.
+std::string namePrefix(const std::string& name, std::size_t size) {
+  if (size >= name.size()) return name;
+  while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
+  return name.substr(0, size);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& target) : target_(followLinks(target)) {
@@ -50,14 +64,25 @@ AtomicFile::AtomicFile(const std::string& target) : target_(followLinks(target))
     open_ = true;
     return;
   }
+  const std::string folder = directoryOf(target_);
   const std::string base = baseOf(target_);
+  const std::size_t limit = nameLimit(folder);
+  // The rename would fail only after all the content was written.
+  if (base.size() > limit) {
+    errno = ENAMETOOLONG;
+    return;
+  }
   const std::size_t dot = base.rfind('.');
-  const std::string extension = (dot == std::string::npos || dot == 0) ? "" : base.substr(dot);
+  std::string extension = (dot == std::string::npos || dot == 0) ? "" : base.substr(dot);
+  const std::size_t tagSize = 12;  // ".tmp" and eight hex digits
+  if (1 + tagSize + extension.size() > limit) extension.clear();
+  const std::size_t fixed = 1 + tagSize + extension.size();
+  const std::string kept = namePrefix(base, limit > fixed ? limit - fixed : 0);
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tag[32];
     std::snprintf(tag, sizeof tag, ".tmp%08x", static_cast<unsigned>(random()));
-    const std::string candidate = directoryOf(target_) + "/." + base + tag + extension;
+    const std::string candidate = folder + "/." + kept + tag + extension;
     const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
