@@ -59,7 +59,12 @@ void MainWindow::on_actionMesh_fix_triggered()
     const QString output = askSaveFileName(this, tr("Save fixed file"), ".", tr("Mesh Files(*.stl)"));
     if (output.isEmpty())
         return;
-    const QString input = scene->selectedTempStl();
+    QString why;
+    const QString input = scene->selectedTempStl(&why);
+    if (input.isEmpty() && !why.isEmpty()) {
+        QMessageBox::warning(this, tr("Save fixed file"), tr("The model could not be written for the repair: %1").arg(why));
+        return;
+    }
 
     MeshFixDialog dialog(this);
     dialog.setInputPath(input);

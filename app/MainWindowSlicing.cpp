@@ -52,6 +52,8 @@ bool applicationQuitting()
 void MainWindow::showWarning(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Close, this);
+    // Paths and program output inside are never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowFlags(box.windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
     box.exec();
 }
@@ -79,10 +81,8 @@ GCodeGeneratorDialog* MainWindow::prepareOwnSlicerProfile(QString* profilePath)
     if (!settings->saveProfile()) {
         error = settings->lastError();
     } else {
-        const QString path = privateTempFilePath(QString::fromLatin1(kEffectiveProfileName));
-        if (path.isEmpty())
-            error = tr("no private temporary folder");
-        else if (writePrettyJsonFile(path, activeSlicerProfile(), &error))
+        const QString path = privateTempFilePath(QString::fromLatin1(kEffectiveProfileName), &error);
+        if (!path.isEmpty() && writePrettyJsonFile(path, activeSlicerProfile(), &error))
             *profilePath = path;
     }
     if (profilePath->isEmpty()) {
@@ -96,9 +96,10 @@ GCodeGeneratorDialog* MainWindow::prepareOwnSlicerProfile(QString* profilePath)
 void MainWindow::runOwnSlicer(bool directPrint, bool ready)
 {
     WorkspaceScene* scene = ui->irrlichtWidget->scene();
-    const QString bundle = scene->exportBundle();
+    QString why;
+    const QString bundle = scene->exportBundle(&why);
     if (bundle.isEmpty()) {
-        showWarning(tr("Slicing"), tr("The models could not be packed for the slicer."));
+        showWarning(tr("Slicing"), tr("The models could not be packed for the slicer: %1").arg(why));
         return;
     }
     QString profilePath;
@@ -203,7 +204,15 @@ void MainWindow::stopAllSlicing()
 void MainWindow::printWithSlic3r()
 {
     WorkspaceScene* scene = ui->irrlichtWidget->scene();
-    const QStringList files = scene->leftExtruderStls() + scene->rightExtruderStls();
+    QString why;
+    QStringList files = scene->leftExtruderStls(&why);
+    if (why.isEmpty())
+        files += scene->rightExtruderStls(&why);
+    if (!why.isEmpty()) {
+        showWarning(tr("Print"), tr("The models could not be written for Slic3r: %1\nNothing was sent to the printer.")
+                                     .arg(why));
+        return;
+    }
 
     // Nothing else may slice or change the slicer until this run has returned.
     const QList<QObject*> locked = {ui->actionExport, ui->actionExport_2, ui->actionSetting, ui->actionMake,
@@ -230,7 +239,7 @@ void MainWindow::printWithSlic3r()
     });
 
     emit processOnlinePrint(Slicing);
-    const QString x3g = registry->sliceAndConvert(files, this);
+    const QString x3g = registry->sliceAndConvert(files, this, &why);
 
     disconnect(abort);
     const bool stopped = stopRequested || applicationQuitting();
@@ -248,7 +257,9 @@ void MainWindow::printWithSlic3r()
     const QFileInfo job(x3g);
     if (x3g.isEmpty() || !job.isFile() || job.size() == 0) {
         emit processOnlinePrint(PrintEnded);
-        showWarning(tr("Print"), tr("Slic3r produced no print job. Nothing was sent to the printer."));
+        if (why.isEmpty())
+            why = tr("it wrote an empty job");
+        showWarning(tr("Print"), tr("Slic3r produced no print job: %1\nNothing was sent to the printer.").arg(why));
         return;
     }
     if (machineInstance)

@@ -1,5 +1,6 @@
 #include "PrivateTemp.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <random>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -77,13 +79,31 @@ std::unique_ptr<PrivateFolder>& privateFolder()
 
 std::atomic<unsigned> nextNumber{0};
 
+// The folder the private folders go in. QDir::tempPath() is "" when TMPDIR names no
+// folder (it resolves the name), and a folder made in "" would land in "/"; the name is
+// then kept as given, so making the folder fails and says where.
+QString temporaryBasePath()
+{
+    const QString resolved = QDir::tempPath();
+    if (!resolved.isEmpty())
+        return resolved;
+    const QString named = QFile::decodeName(qgetenv("TMPDIR"));
+    return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : named);
+}
+
 } // namespace
 
-QString privateTempDirPath()
+QString privateTempDirPath(QString* error)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QTemporaryDir dir(QDir::tempPath() + "/Tolvex-XXXXXX");
+    static std::once_flag seeded;
+    std::call_once(seeded, [] { nextNumber = std::random_device()() % 100000; });
+    static std::mutex mutex;
+    static QString failure;
+    std::lock_guard<std::mutex> lock(mutex);
+    // Made again on the next use after a failure: the user may have made room meanwhile.
+    if (!privateFolder()) {
+        const QString base = temporaryBasePath();
+        QTemporaryDir dir(base + "/Tolvex-XXXXXX");
         if (dir.isValid()) {
             dir.setAutoRemove(false);
             auto folder = std::make_unique<PrivateFolder>();
@@ -93,24 +113,28 @@ QString privateTempDirPath()
                 qWarning().noquote() << "private temporary folder" << folder->path
                                      << "has no lock; a later run cannot tell whether it is in use";
             privateFolder() = std::move(folder);
+        } else {
+            failure = QCoreApplication::translate("PrivateTemp", "no temporary folder could be made in %1: %2")
+                          .arg(QDir::toNativeSeparators(base), dir.errorString());
         }
-        std::random_device seed;
-        nextNumber = seed() % 100000;
-    });
-    if (!privateFolder())
+    }
+    if (!privateFolder()) {
+        if (error)
+            *error = failure;
         return QString();
+    }
     return privateFolder()->path + '/';
 }
 
-QString privateTempFilePath(const QString& name)
+QString privateTempFilePath(const QString& name, QString* error)
 {
-    QString dir = privateTempDirPath();
+    QString dir = privateTempDirPath(error);
     return dir.isEmpty() ? QString() : dir + name;
 }
 
-QString createPrivateTempFile(const QString& pattern)
+QString createPrivateTempFile(const QString& pattern, QString* error)
 {
-    QString dir = privateTempDirPath();
+    QString dir = privateTempDirPath(error);
     if (dir.isEmpty())
         return QString();
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -119,16 +143,22 @@ QString createPrivateTempFile(const QString& pattern)
         QFile file(dir + name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return file.fileName();
-        if (!file.exists())
-            return QString(); // not a clash: the folder is unusable
+        if (!file.exists()) {
+            // Not a clash: the folder is unusable.
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+            return QString();
+        }
     }
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir + pattern), qt_error_string(EEXIST));
     return QString();
 }
 
 int removeStalePrivateTempDirs()
 {
     static const QRegularExpression folderName(QStringLiteral("^Tolvex-[A-Za-z0-9]{6}$"));
-    const QDir base(QDir::tempPath());
+    const QDir base(temporaryBasePath());
     const QStringList names = base.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     int removed = 0;
     for (const QString& name : names) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -43,6 +44,21 @@ QStringList replaced(QStringList lines, const QString& placeholder, const QStrin
     for (QString& line : lines)
         line.replace(placeholder, value);
     return lines;
+}
+
+// The number of the first line (from 1) of an ini text that Qt's ini reader refuses: not
+// blank, no comment (";"), a section without its "]" or a line without "="; 0 when none.
+int firstLineThatIsNoSetting(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[') ? !line.contains(']') : !line.contains('='))
+            return i + 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -182,15 +198,40 @@ QStringList MachineConfig::endGCodeLines(const SlicingSettings* settings, int ex
     return result;
 }
 
-QString MachineConfig::writeGpxIni() const
+QString MachineConfig::writeGpxIni(QString* error) const
 {
+    auto fail = [error](const QString& why) {
+        qWarning().noquote() << "gpx.ini not written:" << why;
+        if (error)
+            *error = why;
+        return QString();
+    };
     const QString templatePath = gpxTemplateDirPath() + (dual ? "Dual.ini" : "Single.ini");
     const QString target = gpxDirPath() + "gpx.ini";
+    // The template is read as the ini it becomes: a line that is no setting would be
+    // dropped from it, so it is refused, naming the template, before anything is written.
+    if (QFileInfo(templatePath).isFile()) {
+        QFile file(templatePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QCoreApplication::translate("MachineConfig", "the gpx template %1 could not be read: %2")
+                            .arg(templatePath, file.errorString()));
+        const int bad = firstLineThatIsNoSetting(file.readAll());
+        if (bad > 0)
+            return fail(
+                QCoreApplication::translate("MachineConfig", "the gpx template %1 could not be read: line %2 is no setting")
+                    .arg(templatePath)
+                    .arg(bad));
+    }
     QFile::remove(target);
-    if (!QFileInfo(templatePath).isFile())
+    if (!QDir().mkpath(gpxDirPath()))
+        return fail(QCoreApplication::translate("MachineConfig", "the folder %1 could not be made").arg(gpxDirPath()));
+    if (!QFileInfo(templatePath).isFile()) {
         qWarning().noquote() << "gpx template missing, writing the machine values only:" << templatePath;
-    else if (!QFile::copy(templatePath, target))
-        qWarning().noquote() << "gpx template not copied, writing the machine values only:" << target;
+    } else {
+        QFile copy(templatePath);
+        if (!copy.copy(target))
+            return fail(QStringLiteral("%1: %2").arg(target, copy.errorString()));
+    }
 
     QSettings ini(target, QSettings::IniFormat);
     ini.beginGroup("machine");
@@ -218,8 +259,11 @@ QString MachineConfig::writeGpxIni() const
     }
     ini.sync();
     if (ini.status() != QSettings::NoError || !QFileInfo(target).isFile()) {
-        qWarning().noquote() << "gpx.ini not written:" << target;
-        return QString();
+        // QSettings says only that it failed; opening the file tells why.
+        QFile probe(target);
+        const QString why = probe.open(QIODevice::Append) ? QCoreApplication::translate("MachineConfig", "the write failed")
+                                                           : probe.errorString();
+        return fail(QStringLiteral("%1: %2").arg(target, why));
     }
     return target;
 }

@@ -48,8 +48,9 @@ public:
     QStringList endGCodeLines(const SlicingSettings* settings, int extruderUsage) const;
 
     // Writes gpxDirPath() + "gpx.ini" from the Single or Dual template and this type's
-    // values; returns its path, or "" when it could not be written.
-    QString writeGpxIni() const;
+    // values; returns its path, or "" with error set (the template that cannot be read,
+    // or the file that could not be written, and why).
+    QString writeGpxIni(QString* error = nullptr) const;
 
     // Change axes.<axis>.steps_per_mm in memory only; nothing happens when it is absent.
     void setStepsPerMmX(double value);

@@ -8,6 +8,7 @@
 #include "JsonRead.h"
 #include "PreviewInfoDialog.h"
 #include "PrintProgressPanel.h"
+#include "ProcessFailure.h"
 #include "ProfileSummary.h"
 #include "ProgramRunner.h"
 #include "SlicerProfile.h"
@@ -51,7 +52,7 @@ GenerateGCodeFileDialog::GenerateGCodeFileDialog(const QString& bundle, QWidget*
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    gcodePath = createSlicerOutputPath();
+    gcodePath = createSlicerOutputPath(&gcodePathError);
     showProfileSummary(ui->label_Reso, ui->label_Raft, ui->label_Supp);
 }
 
@@ -99,7 +100,8 @@ bool GenerateGCodeFileDialog::startSlicing()
         return false;
     }
     if (gcodePath.isEmpty()) {
-        fail(tr("The slicer could not be started: %1").arg(tr("no temporary file for its output")));
+        fail(tr("The slicer could not be started: %1")
+                 .arg(tr("no temporary file for its output: %1").arg(gcodePathError).toHtmlEscaped()));
         return false;
     }
     const QString workDir = slicerProgramDirPath();
@@ -109,9 +111,11 @@ bool GenerateGCodeFileDialog::startSlicing()
         return false;
     }
     // The slicer's own temporary files go to a folder of this run, which goes with the run.
-    const QString runTemp = createPrivateSubFolder(QStringLiteral("run-"));
+    QString why;
+    const QString runTemp = createPrivateSubFolder(QStringLiteral("run-"), &why);
     if (runTemp.isEmpty()) {
-        fail(tr("The slicer could not be started: %1").arg(tr("no temporary folder for its run")));
+        fail(tr("The slicer could not be started: %1")
+                 .arg(tr("no temporary folder for its run: %1").arg(why).toHtmlEscaped()));
         return false;
     }
     process->setTemporaryFolder(runTemp);
@@ -175,17 +179,22 @@ void GenerateGCodeFileDialog::gprocessExist()
     const QByteArray rest = process->readAllStandardOutput();
     if (!rest.isEmpty())
         handleLine(rest);
+    const QByteArray errorOutput = process->readAllStandardError();
+    const QString errors = QString::fromLocal8Bit(errorOutput);
+    const QString said = lastErrorLine(errorOutput).toHtmlEscaped();
     if (process->exitStatus() != QProcess::NormalExit) {
-        fail(tr("The slicer stopped unexpectedly."), QString::fromLocal8Bit(process->readAllStandardError()));
+        fail(tr("The slicer stopped unexpectedly: %1.").arg(crashReason(process->exitCode()).toHtmlEscaped()), errors);
         return;
     }
     if (process->exitCode() != 0) {
-        fail(tr("The slicer failed with exit code %1.").arg(process->exitCode()),
-             QString::fromLocal8Bit(process->readAllStandardError()));
+        fail(said.isEmpty() ? tr("The slicer failed with exit code %1.").arg(process->exitCode())
+                            : tr("The slicer failed with exit code %1: %2").arg(process->exitCode()).arg(said),
+             errors);
         return;
     }
     if (!isNonEmptyFile(gcodePath)) {
-        fail(tr("The slicer wrote no G-code."), QString::fromLocal8Bit(process->readAllStandardError()));
+        fail(said.isEmpty() ? tr("The slicer wrote no G-code.") : tr("The slicer wrote no G-code: %1").arg(said),
+             errors);
         return;
     }
     ended = true;

@@ -73,6 +73,7 @@ private:
     QString profilePath;
     QString bundlePath;
     QString gcodePath;
+    QString gcodePathError;
     QStringList startLines;
     QStringList endLines;
     GroupedProcess* process;

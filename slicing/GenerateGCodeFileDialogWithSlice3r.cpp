@@ -1,6 +1,7 @@
 #include "GenerateGCodeFileDialogWithSlice3r.h"
 
 #include "AtomicFileWriter.h"
+#include "ExportFailure.h"
 #include "Folders.h"
 #include "GCodePrintTimeEstimater.h"
 #include "NumberFormat.h"
@@ -12,6 +13,7 @@
 #include "WorkspaceScene.h"
 #include "ui_GenerateGCodeFileDialogWithSlice3r.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,18 +29,27 @@ GenerateGCodeFileDialogWithSlice3r::GenerateGCodeFileDialogWithSlice3r(QWidget* 
     form->printBtn->setVisible(machineConnected);
     setButtonsEnabled(false);
 
-    stlPath = createPrivateTempFile(QStringLiteral("TolvexModels_%d.stl"));
-    if (stlPath.isEmpty() || !scene || !scene->saveAllAsStl(stlPath)) {
-        form->SliceOutput->append(tr("The plate could not be written as an STL file."));
+    QString problem;
+    stlPath = createPrivateTempFile(QStringLiteral("TolvexModels_%d.stl"), &problem);
+    if (!stlPath.isEmpty()) {
+        QString why;
+        if (!scene || !scene->saveAllAsStl(stlPath, &why))
+            problem = why.isEmpty() ? tr("the plate holds no models")
+                                    : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(stlPath), why);
+    }
+    if (!problem.isEmpty()) {
+        form->SliceOutput->append(tr("The plate could not be written as an STL file: %1").arg(problem));
         return;
     }
-    QString problem;
     const QString iniPath = Slice3rConfigRegistry::instance()->currentUserIniPath(&problem);
-    const QString gcode = iniPath.isEmpty() ? QString() : createPrivateTempFile(QStringLiteral("TolvexModels_%d.gcode"));
-    if (iniPath.isEmpty() || gcode.isEmpty()) {
-        if (problem.isEmpty())
-            problem = tr("The temporary G-code file could not be created.");
+    if (iniPath.isEmpty()) {
         form->SliceOutput->append(tr("Slicing failed: %1").arg(problem));
+        return;
+    }
+    const QString gcode = createPrivateTempFile(QStringLiteral("TolvexModels_%d.gcode"), &problem);
+    if (gcode.isEmpty()) {
+        form->SliceOutput->append(
+            tr("Slicing failed: %1").arg(tr("The temporary G-code file could not be created: %1").arg(problem)));
         return;
     }
     gcodePath = gcode;
@@ -135,7 +146,7 @@ bool GenerateGCodeFileDialogWithSlice3r::exportTo(const QString& path)
     }
     if (error.isEmpty())
         return true;
-    warn(tr("Export file"), tr("Could not export to %1: %2").arg(path, error));
+    warn(tr("Export file"), exportFailureText(path, error));
     return false;
 }
 
@@ -172,14 +183,16 @@ void GenerateGCodeFileDialogWithSlice3r::on_printBtn_clicked()
         warn(tr("Print"), tr("No printer is connected."));
         return;
     }
-    const QString x3gPath = createPrivateTempFile(QStringLiteral("models_%d.x3g"));
+    QString why;
+    const QString x3gPath = createPrivateTempFile(QStringLiteral("models_%d.x3g"), &why);
     const QString result =
         x3gPath.isEmpty() ? QString() : x3gConverter.convert(QStringList{gcodePath, x3gPath}, nullptr);
     if (result.isEmpty()) {
-        if (!x3gPath.isEmpty())
+        if (!x3gPath.isEmpty()) {
             QFile::remove(x3gPath);
-        warn(tr("Print"), tr("The job could not be prepared for printing: %1")
-                              .arg(x3gPath.isEmpty() ? tr("no temporary file") : x3gConverter.lastError()));
+            why = x3gConverter.lastError();
+        }
+        warn(tr("Print"), tr("The job could not be prepared for printing: %1").arg(why));
         return;
     }
     machineInstance->printFile(result);

@@ -12,12 +12,15 @@ struct JobFiles {
     bool isValid() const { return !folder.isEmpty(); }
 };
 
-// Creates a new job folder; an invalid JobFiles when that fails.
-JobFiles createJobFiles(const QString& baseName = QStringLiteral("OnlinePrint"));
+// Every error names the folder or file that could not be made and why.
+
+// Creates a new job folder; an invalid JobFiles, with error set, when that fails.
+JobFiles createJobFiles(const QString& baseName = QStringLiteral("OnlinePrint"), QString* error = nullptr);
 
 // A new, exclusively created file "modes_<n>.gcode" in the private temporary folder for
 // the own slicer's output; "" on failure.
-QString createSlicerOutputPath();
+QString createSlicerOutputPath(QString* error = nullptr);
 
-// A new, exclusively created sub-folder "<prefix><n>/" of the private temporary folder.
-QString createPrivateSubFolder(const QString& prefix);
+// A new, exclusively created sub-folder "<prefix><n>/" of the private temporary folder;
+// "" on failure.
+QString createPrivateSubFolder(const QString& prefix, QString* error = nullptr);

@@ -224,13 +224,9 @@ QString OwnSlicerSettings::writeSlicerConfig(QString* error)
     applySettings(baseProfile, current, machine != nullptr, machine ? machine->startX() : 0,
                   machine ? machine->startY() : 0);
     current.firstLayerTemperature = firstLayerTemperatureOf(baseProfile);
-    const QString target = privateTempFilePath(kEffectiveProfileName);
-    if (target.isEmpty()) {
-        if (error)
-            *error = QCoreApplication::translate(
-                "OwnSlicerSettings", "no private temporary folder for the effective profile");
+    const QString target = privateTempFilePath(kEffectiveProfileName, error);
+    if (target.isEmpty())
         return QString();
-    }
     if (!writePrettyJsonFile(target, baseProfile, error))
         return QString();
     return target;

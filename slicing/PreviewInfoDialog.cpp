@@ -1,6 +1,7 @@
 #include "PreviewInfoDialog.h"
 #include "ui_PreviewInfoDialog.h"
 
+#include "ExportFailure.h"
 #include "Folders.h"
 #include "JobFiles.h"
 #include "JsonRead.h"
@@ -87,9 +88,10 @@ void PreviewInfoDialog::updateStatsLabels()
 
 QString PreviewInfoDialog::convertJob(const QString& target, QString* error)
 {
-    const JobFiles job = createJobFiles(jobFile.completeBaseName());
+    QString why;
+    const JobFiles job = createJobFiles(jobFile.completeBaseName(), &why);
     if (!job.isValid()) {
-        *error = tr("no job folder could be made in the temporary folder");
+        *error = tr("no job folder could be made in the temporary folder: %1").arg(why);
         return QString();
     }
     jobFolder = job.folder;
@@ -121,7 +123,7 @@ bool PreviewInfoDialog::exportX3g(const QString& target)
     QString error;
     if (convertJob(target, &error).isEmpty()) {
         openSlicingWarning(messageParentFor(this), tr("Export file"),
-                           tr("Could not export to %1: %2").arg(target.toHtmlEscaped(), error.toHtmlEscaped()));
+                           exportFailureText(target, error).toHtmlEscaped());
         return false;
     }
     return true;
@@ -132,7 +134,7 @@ bool PreviewInfoDialog::writeGCodeFile(const QString& target)
     QString error;
     if (!writer.writeGCodeFile(target, &error)) {
         openSlicingWarning(messageParentFor(this), tr("Export file"),
-                           tr("Could not export to %1: %2").arg(target.toHtmlEscaped(), error.toHtmlEscaped()));
+                           exportFailureText(target, error).toHtmlEscaped());
         return false;
     }
     return true;

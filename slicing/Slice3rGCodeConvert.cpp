@@ -3,6 +3,7 @@
 #include "Folders.h"
 #include "GroupedProcess.h"
 #include "JobFiles.h"
+#include "ProcessFailure.h"
 #include "ProgramRunner.h"
 
 #include <QDir>
@@ -63,9 +64,10 @@ QString Slice3rGCodeConvert::convert(QStringList arguments, ConvertProgress* pro
         QMetaObject::invokeMethod(this, [this, text] { finish(text); }, Qt::QueuedConnection);
         return first;
     }
-    const QString runTemp = createPrivateSubFolder(QStringLiteral("run-"));
+    QString why;
+    const QString runTemp = createPrivateSubFolder(QStringLiteral("run-"), &why);
     if (runTemp.isEmpty()) {
-        const QString text = tr("Slic3r could not be started: %1").arg(tr("no temporary folder for its run"));
+        const QString text = tr("Slic3r could not be started: %1").arg(tr("no temporary folder for its run: %1").arg(why));
         QMetaObject::invokeMethod(this, [this, text] { finish(text); }, Qt::QueuedConnection);
         return first;
     }
@@ -96,13 +98,17 @@ void Slice3rGCodeConvert::gprocessExist()
 {
     if (ended)
         return;
+    errorOutput = process->readAllStandardError();
+    const QString said = lastErrorLine(errorOutput);
     QString failure;
-    if (process->exitStatus() != QProcess::NormalExit)
-        failure = tr("Slic3r stopped unexpectedly.");
-    else if (process->exitCode() != 0)
-        failure = tr("Slic3r failed with exit code %1.").arg(process->exitCode());
-    else if (output.isEmpty() || QFileInfo(output).size() <= 0)
-        failure = tr("Slic3r wrote no G-code.");
+    if (process->exitStatus() != QProcess::NormalExit) {
+        failure = tr("Slic3r stopped unexpectedly: %1.").arg(crashReason(process->exitCode()));
+    } else if (process->exitCode() != 0) {
+        failure = said.isEmpty() ? tr("Slic3r failed with exit code %1.").arg(process->exitCode())
+                                 : tr("Slic3r failed with exit code %1: %2").arg(process->exitCode()).arg(said);
+    } else if (output.isEmpty() || QFileInfo(output).size() <= 0) {
+        failure = said.isEmpty() ? tr("Slic3r wrote no G-code.") : tr("Slic3r wrote no G-code: %1").arg(said);
+    }
     finish(failure);
 }
 
@@ -129,7 +135,7 @@ void Slice3rGCodeConvert::finish(const QString& failure)
     const QString rest = QString::fromUtf8(process->readAllStandardOutput());
     if (!rest.isEmpty())
         messages << rest;
-    const QString errors = QString::fromUtf8(process->readAllStandardError());
+    const QString errors = QString::fromUtf8(errorOutput + process->readAllStandardError());
     if (!errors.isEmpty())
         messages << errors;
     if (listener)

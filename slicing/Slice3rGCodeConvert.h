@@ -51,6 +51,7 @@ private:
     double percent = 0;
     QString output;
     QString error;
+    QByteArray errorOutput;
     bool running = false;
     bool ended = false;
     bool ok = false;

@@ -16,4 +16,6 @@ public:
     // Slices and converts to X3G; returns the X3G path, "" on any failure or a stop.
     virtual QString sliceToX3g(QStringList files, SliceProgress* listener) = 0;
     virtual QString name() const = 0;
+    // Why the last slice or sliceToX3g gave "".
+    virtual QString lastError() const = 0;
 };

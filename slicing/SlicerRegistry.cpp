@@ -2,6 +2,8 @@
 
 #include "SlicerSlic3r.h"
 
+#include <QCoreApplication>
+
 namespace {
 SlicerRegistry* registry = nullptr;
 }
@@ -31,8 +33,16 @@ Slicer* SlicerRegistry::currentSlicer()
     return nullptr;
 }
 
-QString SlicerRegistry::sliceAndConvert(const QStringList& files, SliceProgress* listener)
+QString SlicerRegistry::sliceAndConvert(const QStringList& files, SliceProgress* listener, QString* error)
 {
     Slicer* slicer = currentSlicer();
-    return slicer ? slicer->sliceToX3g(files, listener) : QString();
+    if (!slicer) {
+        if (error)
+            *error = QCoreApplication::translate("SlicerRegistry", "no slicer engine is named %1").arg(current);
+        return QString();
+    }
+    const QString result = slicer->sliceToX3g(files, listener);
+    if (result.isEmpty() && error)
+        *error = slicer->lastError();
+    return result;
 }

@@ -25,8 +25,9 @@ public:
     // slicer and any other name.
     Slicer* currentSlicer();
     // Slices the STL files (left extruder's, then right's) and converts to X3G; "" when
-    // there is no engine for the current name, or the run failed or was stopped.
-    QString sliceAndConvert(const QStringList& files, SliceProgress* listener);
+    // there is no engine for the current name, or the run failed or was stopped, with
+    // error set to why.
+    QString sliceAndConvert(const QStringList& files, SliceProgress* listener, QString* error = nullptr);
     int slicerCount() const { return slicers.size(); }
 
 private:

@@ -32,9 +32,10 @@ QString SlicerSlic3r::slice(QStringList files, SliceProgress* progressListener)
     QString iniPath = Slice3rConfigRegistry::instance()->currentUserIniPath(&error);
     if (iniPath.isEmpty())
         return QString();
-    const QString gcodePath = createPrivateTempFile(QStringLiteral("TolvexModels_%d.gcode"));
+    QString why;
+    const QString gcodePath = createPrivateTempFile(QStringLiteral("TolvexModels_%d.gcode"), &why);
     if (gcodePath.isEmpty()) {
-        error = tr("The temporary G-code file could not be created.");
+        error = tr("The temporary G-code file could not be created: %1").arg(why);
         return QString();
     }
     QStringList arguments{QStringLiteral("--merge"), QStringLiteral("--dont-arrange")};
@@ -75,9 +76,10 @@ QString SlicerSlic3r::sliceToX3g(QStringList files, SliceProgress* progressListe
         QFile::remove(gcodePath);
         return QString();
     }
-    const QString x3gPath = createPrivateTempFile(QStringLiteral("TolvexModels_%d.x3g"));
+    QString why;
+    const QString x3gPath = createPrivateTempFile(QStringLiteral("TolvexModels_%d.x3g"), &why);
     if (x3gPath.isEmpty()) {
-        error = tr("The temporary X3G file could not be created.");
+        error = tr("The temporary X3G file could not be created: %1").arg(why);
         return QString();
     }
     x3gConverter = std::make_shared<X3GConvert>();

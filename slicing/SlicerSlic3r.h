@@ -25,7 +25,7 @@ public:
     QString name() const override;
     void progress(double percent, QStringList messages) override;
 
-    QString lastError() const { return error; }
+    QString lastError() const override { return error; }
     // The converter of the last run; null before the first.
     Slice3rGCodeConvert* currentRun() const { return runConverter.get(); }
 

@@ -7,6 +7,7 @@
 #include "JobFiles.h"
 #include "MachineConfig.h"
 #include "MachineConfigRegistry.h"
+#include "ProcessFailure.h"
 #include "ProgramRunner.h"
 
 #include <QCoreApplication>
@@ -68,14 +69,23 @@ bool runGpx(const QString& program, const QStringList& arguments, const QString&
             QCoreApplication::translate("X3GConvert", "gpx did not finish within %1 s and was stopped")
                 .arg(limits.limitMs / 1000.0));
     }
-    qDebug().noquote() << "gpx output:" << process.readAll();
+    const QByteArray output = process.readAll();
+    qDebug().noquote() << "gpx output:" << output;
     if (!started)
-        return failWith(error, QCoreApplication::translate("X3GConvert", "gpx could not be started"));
+        return failWith(error, QCoreApplication::translate("X3GConvert", "gpx could not be started: %1")
+                                   .arg(process.errorString()));
     if (process.exitStatus() != QProcess::NormalExit)
-        return failWith(error, QCoreApplication::translate("X3GConvert", "gpx crashed"));
-    if (process.exitCode() != 0)
-        return failWith(
-            error, QCoreApplication::translate("X3GConvert", "gpx failed with exit code %1").arg(process.exitCode()));
+        return failWith(error, QCoreApplication::translate("X3GConvert", "gpx crashed: %1")
+                                   .arg(crashReason(process.exitCode())));
+    if (process.exitCode() != 0) {
+        // gpx says on its last line what it could not do ("Error writing to output file: ...").
+        const QString said = lastErrorLine(output);
+        return failWith(error, said.isEmpty() ? QCoreApplication::translate("X3GConvert", "gpx failed with exit code %1")
+                                                    .arg(process.exitCode())
+                                              : QCoreApplication::translate("X3GConvert", "gpx failed with exit code %1: %2")
+                                                    .arg(process.exitCode())
+                                                    .arg(said));
+    }
     return true;
 }
 
@@ -88,19 +98,21 @@ QString runGpxStep(const QString& gcodePath, const QString& x3gPath, QString* er
         failWith(error, QCoreApplication::translate("X3GConvert", "no current machine type"));
         return QString();
     }
-    const QString ini = machine->writeGpxIni();
+    QString why;
+    const QString ini = machine->writeGpxIni(&why);
     if (ini.isEmpty()) {
-        failWith(error, QCoreApplication::translate("X3GConvert", "gpx.ini could not be written"));
+        failWith(error, why);
         return QString();
     }
     const QString program = locateProgram(gpxDirPath(), QStringLiteral("gpx"), QStringLiteral("gpx"));
     if (program.isEmpty()) {
-        failWith(error, QCoreApplication::translate("X3GConvert", "gpx could not be started"));
+        failWith(error, QCoreApplication::translate("X3GConvert", "gpx could not be started: %1")
+                            .arg(QCoreApplication::translate("X3GConvert", "the program was not found")));
         return QString();
     }
-    const QString workDir = createPrivateSubFolder(QStringLiteral("gpx-"));
+    const QString workDir = createPrivateSubFolder(QStringLiteral("gpx-"), &why);
     if (workDir.isEmpty()) {
-        failWith(error, QCoreApplication::translate("X3GConvert", "no private temporary folder for gpx"));
+        failWith(error, QCoreApplication::translate("X3GConvert", "no temporary folder for gpx: %1").arg(why));
         return QString();
     }
     const QString code = gpxMachineCodeFor(machine);

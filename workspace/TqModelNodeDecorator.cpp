@@ -7,6 +7,8 @@
 #include "ShaderMaterials.h"
 #include "StlMeshWriter.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -425,19 +427,24 @@ scene::IMesh* TqModelNodeDecorator::exportMesh() const
     return copy;
 }
 
-QString TqModelNodeDecorator::exportStl() const
+QString TqModelNodeDecorator::exportStl(QString* error) const
 {
     scene::IMesh* mesh = exportMesh();
-    if (!mesh)
+    if (!mesh) {
+        if (error)
+            *error = QCoreApplication::translate("TqModelNodeDecorator", "%1 has no mesh").arg(name());
         return QString();
-    const QString path = createPrivateTempFile(QStringLiteral("Tolvex_%d.stl"));
-    bool written = false;
-    if (!path.isEmpty())
-        written = writeBinaryStl(mesh, path);
+    }
+    const QString path = createPrivateTempFile(QStringLiteral("Tolvex_%d.stl"), error);
+    QString why;
+    const bool written = !path.isEmpty() && writeBinaryStl(mesh, path, &why);
     mesh->drop();
     if (!written) {
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             QFile::remove(path);
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        }
         return QString();
     }
     return path;

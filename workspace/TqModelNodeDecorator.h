@@ -66,8 +66,9 @@ public:
     // The node's mesh in world coordinates, mirrored back into the STL file's frame
     // (X and winding). The caller drops it.
     irr::scene::IMesh* exportMesh() const;
-    // A binary STL of exportMesh in the private temporary folder, or "".
-    QString exportStl() const;
+    // A binary STL of exportMesh in the private temporary folder, or "" with error set
+    // (the file or folder that could not be made or written, and why).
+    QString exportStl(QString* error = nullptr) const;
 
     // Materials of this model, for tests and the view.
     int materialLeft() const { return matLeft; }

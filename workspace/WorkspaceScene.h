@@ -98,12 +98,15 @@ public:
     bool writeStl(irr::scene::IMesh* mesh, const QString& path, QString* error = nullptr);
     bool saveAllAsStl(const QString& path, QString* error = nullptr);
     bool saveSelectionAsStl(const QString& path, QString* error = nullptr);
-    QString selectedTempStl();
-    QStringList leftExtruderStls();
-    QStringList rightExtruderStls();
-    // Runs the bundle tool's add mode on the plate; the bundle's path, or "" when there
-    // is nothing to pack or the tool fails.
-    QString exportBundle();
+    // The temporary STL files below are written in the private temporary folder; where
+    // one cannot be, error says which and why.
+    QString selectedTempStl(QString* error = nullptr);
+    // Empty, with error set, when any model's file could not be written.
+    QStringList leftExtruderStls(QString* error = nullptr);
+    QStringList rightExtruderStls(QString* error = nullptr);
+    // Runs the bundle tool's add mode on the plate; the bundle's path, or "" with error
+    // set when there is nothing to pack, a model's file cannot be written or the tool fails.
+    QString exportBundle(QString* error = nullptr);
 
     // Input from the 3D view (widget coordinates in logical pixels).
     void keyEvent(QKeyEvent* event, bool pressed);
@@ -139,6 +142,7 @@ private:
     void addModel(std::unique_ptr<TqModelNodeDecorator> model);
     void forgetCurrentIfAmong(const std::vector<TqModelNodeDecorator*>& removed);
     irr::scene::IMesh* mergedExport(bool selectionOnly);
+    QStringList extruderStls(int extruder, QString* error);
     TqModelNodeDecorator* firstSelected() const;
     irr::core::vector3df selectionValue(irr::core::vector3df (TqModelNodeDecorator::*get)() const) const;
     void applyGroup(const irr::core::vector3df& v, irr::core::vector3df& reference,

@@ -8,6 +8,7 @@
 #include "TolvexNode.h"
 #include "TqModelNodeDecorator.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,25 @@
 #include <cmath>
 
 using namespace irr;
+
+namespace {
+
+// Why the bundle tool gave no bundle, with what it said.
+QString bundleToolFailure(const ProgramResult& result, const QString& said)
+{
+    QString why;
+    if (!result.started)
+        why = QCoreApplication::translate("WorkspaceScene", "the bundle tool could not be started");
+    else if (!result.normalExit)
+        why = QCoreApplication::translate("WorkspaceScene", "the bundle tool stopped unexpectedly");
+    else if (result.exitCode != 0)
+        why = QCoreApplication::translate("WorkspaceScene", "the bundle tool failed with exit code %1").arg(result.exitCode);
+    else
+        why = QCoreApplication::translate("WorkspaceScene", "the bundle tool wrote no bundle");
+    return said.isEmpty() ? why : QStringLiteral("%1: %2").arg(why, said);
+}
+
+} // namespace
 
 void WorkspaceScene::applyGroup(const core::vector3df& v, core::vector3df& reference,
                                 void (TqModelNodeDecorator::*set)(const core::vector3df&),
@@ -252,54 +272,69 @@ bool WorkspaceScene::saveSelectionAsStl(const QString& path, QString* error)
     return ok;
 }
 
-QString WorkspaceScene::selectedTempStl()
+QString WorkspaceScene::selectedTempStl(QString* error)
 {
     if (ctrlHeld)
         return QString();
     TqModelNodeDecorator* first = firstSelected();
-    return first ? first->exportStl() : QString();
+    return first ? first->exportStl(error) : QString();
 }
 
-QStringList WorkspaceScene::leftExtruderStls()
+QStringList WorkspaceScene::extruderStls(int extruder, QString* error)
 {
     QStringList paths;
     for (const auto& m : models) {
-        if (m->extruder() != 0)
+        if (m->extruder() != extruder)
             continue;
-        const QString path = m->exportStl();
-        if (!path.isEmpty())
-            paths << path;
+        const QString path = m->exportStl(error);
+        // A model left out would be missing from the print without a word.
+        if (path.isEmpty()) {
+            for (const QString& written : paths)
+                QFile::remove(written);
+            return QStringList();
+        }
+        paths << path;
     }
     return paths;
 }
 
-QStringList WorkspaceScene::rightExtruderStls()
+QStringList WorkspaceScene::leftExtruderStls(QString* error)
 {
-    QStringList paths;
-    for (const auto& m : models) {
-        if (m->extruder() != 1)
-            continue;
-        const QString path = m->exportStl();
-        if (!path.isEmpty())
-            paths << path;
-    }
-    return paths;
+    return extruderStls(0, error);
 }
 
-QString WorkspaceScene::exportBundle()
+QStringList WorkspaceScene::rightExtruderStls(QString* error)
+{
+    return extruderStls(1, error);
+}
+
+QString WorkspaceScene::exportBundle(QString* error)
 {
     QStringList arguments;
+    QStringList written;
+    // What a failed call wrote goes again: the folder may be short of room.
+    auto fail = [&written](const QString& output = QString()) {
+        for (const QString& path : written)
+            QFile::remove(path);
+        if (!output.isEmpty())
+            QFile::remove(output);
+        return QString();
+    };
     for (const auto& m : models) {
-        const QString path = m->exportStl();
+        const QString path = m->exportStl(error);
         if (path.isEmpty())
-            continue;
+            return fail();
+        written << path;
         arguments << (m->extruder() != 0 ? QStringLiteral("-r") : QStringLiteral("-l")) << path;
     }
-    if (arguments.isEmpty())
+    if (arguments.isEmpty()) {
+        if (error)
+            *error = QCoreApplication::translate("WorkspaceScene", "the plate holds no models");
         return QString();
-    const QString output = createPrivateTempFile(QStringLiteral("modes_%d.zarth"));
+    }
+    const QString output = createPrivateTempFile(QStringLiteral("modes_%d.zarth"), error);
     if (output.isEmpty())
-        return QString();
+        return fail();
     // The name is ours now; the tool writes the file itself.
     QFile::remove(output);
     arguments << output;
@@ -308,8 +343,9 @@ QString WorkspaceScene::exportBundle()
     const ProgramResult result = runProgram(tool, arguments, QString(), -1);
     if (result.succeeded() && QFileInfo(output).isFile() && QFileInfo(output).size() > 0)
         return output;
-    qWarning().noquote() << "exportBundle: the bundle tool failed (exit" << result.exitCode << ")"
-                         << QString::fromLocal8Bit(result.standardError).trimmed();
-    QFile::remove(output);
-    return QString();
+    const QString said = QString::fromLocal8Bit(result.standardError).trimmed();
+    qWarning().noquote() << "exportBundle: the bundle tool failed (exit" << result.exitCode << ")" << said;
+    if (error)
+        *error = bundleToolFailure(result, said);
+    return fail(output);
 }

@@ -151,6 +151,13 @@
     </message>
 </context>
 <context>
+    <name>ExportFailure</name>
+    <message>
+        <source>Could not export to %1: %2</source>
+        <translation>Export nach %1 nicht möglich: %2</translation>
+    </message>
+</context>
+<context>
     <name>GCodeGeneratorDialog</name>
     <message>
         <source>GCode Generator</source>
@@ -459,16 +466,8 @@ Profil: %2</translation>
         <translation>Der Slicer konnte nicht gestartet werden: %1</translation>
     </message>
     <message>
-        <source>no temporary file for its output</source>
-        <translation>keine temporäre Datei für seine Ausgabe</translation>
-    </message>
-    <message>
         <source>zazirizaza was not found in %1</source>
         <translation>zazirizaza wurde in %1 nicht gefunden</translation>
-    </message>
-    <message>
-        <source>The slicer stopped unexpectedly.</source>
-        <translation>Der Slicer wurde unerwartet beendet.</translation>
     </message>
     <message>
         <source>The slicer failed with exit code %1.</source>
@@ -487,8 +486,24 @@ Profil: %2</translation>
         <translation>%p %</translation>
     </message>
     <message>
-        <source>no temporary folder for its run</source>
-        <translation>kein temporärer Ordner für seinen Lauf</translation>
+        <source>no temporary file for its output: %1</source>
+        <translation>keine temporäre Datei für seine Ausgabe: %1</translation>
+    </message>
+    <message>
+        <source>no temporary folder for its run: %1</source>
+        <translation>kein temporärer Ordner für seinen Lauf: %1</translation>
+    </message>
+    <message>
+        <source>The slicer stopped unexpectedly: %1.</source>
+        <translation>Der Slicer wurde unerwartet beendet: %1.</translation>
+    </message>
+    <message>
+        <source>The slicer failed with exit code %1: %2</source>
+        <translation>Der Slicer endete mit dem Fehlercode %1: %2</translation>
+    </message>
+    <message>
+        <source>The slicer wrote no G-code: %1</source>
+        <translation>Der Slicer hat keinen G-Code geschrieben: %1</translation>
     </message>
 </context>
 <context>
@@ -514,14 +529,6 @@ Profil: %2</translation>
         <translation>Exportieren</translation>
     </message>
     <message>
-        <source>The plate could not be written as an STL file.</source>
-        <translation>Die Druckplatte konnte nicht als STL-Datei geschrieben werden.</translation>
-    </message>
-    <message>
-        <source>The temporary G-code file could not be created.</source>
-        <translation>Die temporäre G-Code-Datei konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>Slicing failed: %1</source>
         <translation>Slicen fehlgeschlagen: %1</translation>
     </message>
@@ -538,10 +545,6 @@ Profil: %2</translation>
         <translation>Datei exportieren</translation>
     </message>
     <message>
-        <source>Could not export to %1: %2</source>
-        <translation>Export nach %1 nicht möglich: %2</translation>
-    </message>
-    <message>
         <source>X3g Files(*.x3g);;GCode Files(*.gcode)</source>
         <translation>X3G-Dateien (*.x3g);;G-Code-Dateien (*.gcode)</translation>
     </message>
@@ -554,16 +557,24 @@ Profil: %2</translation>
         <translation>Der Auftrag konnte nicht für den Druck vorbereitet werden: %1</translation>
     </message>
     <message>
-        <source>no temporary file</source>
-        <translation>keine temporäre Datei</translation>
-    </message>
-    <message>
         <source>%p%</source>
         <translation>%p %</translation>
     </message>
     <message>
         <source>Print time: no estimate could be made</source>
         <translation>Druckzeit: Es konnte keine Schätzung erstellt werden</translation>
+    </message>
+    <message>
+        <source>the plate holds no models</source>
+        <translation>auf der Druckplatte liegen keine Modelle</translation>
+    </message>
+    <message>
+        <source>The plate could not be written as an STL file: %1</source>
+        <translation>Die Druckplatte konnte nicht als STL-Datei geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>The temporary G-code file could not be created: %1</source>
+        <translation>Die temporäre G-Code-Datei konnte nicht angelegt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -582,6 +593,22 @@ Profil: %2</translation>
     <message>
         <source>%1: it could not be read</source>
         <translation>%1: die Datei konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the gpx template %1 could not be read: %2</source>
+        <translation>die gpx-Vorlage %1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the gpx template %1 could not be read: line %2 is no setting</source>
+        <translation>die gpx-Vorlage %1 konnte nicht gelesen werden: Zeile %2 ist keine Einstellung</translation>
+    </message>
+    <message>
+        <source>the folder %1 could not be made</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the write failed</source>
+        <translation>das Schreiben ist fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -803,10 +830,6 @@ Profil: %2</translation>
         <translation>Es ist kein Gerätetyp ausgewählt. Wählen Sie einen unter Gerät &gt; Gerätetyp auswählen.</translation>
     </message>
     <message>
-        <source>no private temporary folder</source>
-        <translation>kein eigener temporärer Ordner</translation>
-    </message>
-    <message>
         <source>Slicing</source>
         <translation>Slicen</translation>
     </message>
@@ -815,16 +838,32 @@ Profil: %2</translation>
         <translation>Das Slicer-Profil konnte nicht vorbereitet werden: %1</translation>
     </message>
     <message>
-        <source>The models could not be packed for the slicer.</source>
-        <translation>Die Modelle konnten nicht für den Slicer gepackt werden.</translation>
-    </message>
-    <message>
-        <source>Slic3r produced no print job. Nothing was sent to the printer.</source>
-        <translation>Slic3r hat keinen Druckauftrag erzeugt. Es wurde nichts an den Drucker gesendet.</translation>
-    </message>
-    <message>
         <source>Could not save the models to %1: %2</source>
         <translation>Die Modelle konnten nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>The model could not be written for the repair: %1</source>
+        <translation>Das Modell konnte nicht für die Reparatur geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>The models could not be packed for the slicer: %1</source>
+        <translation>Die Modelle konnten nicht für den Slicer gepackt werden: %1</translation>
+    </message>
+    <message>
+        <source>The models could not be written for Slic3r: %1
+Nothing was sent to the printer.</source>
+        <translation>Die Modelle konnten nicht für Slic3r geschrieben werden: %1
+Es wurde nichts an den Drucker gesendet.</translation>
+    </message>
+    <message>
+        <source>it wrote an empty job</source>
+        <translation>es hat einen leeren Auftrag geschrieben</translation>
+    </message>
+    <message>
+        <source>Slic3r produced no print job: %1
+Nothing was sent to the printer.</source>
+        <translation>Slic3r hat keinen Druckauftrag erzeugt: %1
+Es wurde nichts an den Drucker gesendet.</translation>
     </message>
 </context>
 <context>
@@ -896,10 +935,6 @@ Fertig</translation>
         <translation>Profil unbrauchbar: %1</translation>
     </message>
     <message>
-        <source>no private temporary folder for the effective profile</source>
-        <translation>kein eigener temporärer Ordner für das wirksame Profil</translation>
-    </message>
-    <message>
         <source>no custom profile is chosen</source>
         <translation>kein eigenes Profil ausgewählt</translation>
     </message>
@@ -962,10 +997,6 @@ Fertig</translation>
         <translation>&lt;B&gt;Etwa %L1 min&lt;/B&gt;</translation>
     </message>
     <message>
-        <source>no job folder could be made in the temporary folder</source>
-        <translation>im temporären Ordner konnte kein Auftragsordner angelegt werden</translation>
-    </message>
-    <message>
         <source>No printer is connected.</source>
         <translation>Es ist kein Drucker verbunden.</translation>
     </message>
@@ -976,10 +1007,6 @@ Fertig</translation>
     <message>
         <source>Export file</source>
         <translation>Datei exportieren</translation>
-    </message>
-    <message>
-        <source>Could not export to %1: %2</source>
-        <translation>Export nach %1 nicht möglich: %2</translation>
     </message>
     <message>
         <source>X3g Files(*.x3g);;GCode Files(*.gcode)</source>
@@ -1000,6 +1027,10 @@ Fertig</translation>
     <message>
         <source>&lt;B&gt;No estimate could be made&lt;/B&gt;</source>
         <translation>&lt;B&gt;Es konnte keine Schätzung erstellt werden&lt;/B&gt;</translation>
+    </message>
+    <message>
+        <source>no job folder could be made in the temporary folder: %1</source>
+        <translation>im temporären Ordner konnte kein Auftragsordner angelegt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -1031,6 +1062,24 @@ Fertig</translation>
     <message>
         <source>%p%</source>
         <translation>%p %</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateTemp</name>
+    <message>
+        <source>no temporary folder could be made in %1: %2</source>
+        <translation>in %1 konnte kein temporärer Ordner angelegt werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ProcessFailure</name>
+    <message>
+        <source>it crashed</source>
+        <translation>es ist abgestürzt</translation>
+    </message>
+    <message>
+        <source>it was ended by signal %1 (%2)</source>
+        <translation>es wurde durch das Signal %1 (%2) beendet</translation>
     </message>
 </context>
 <context>
@@ -1444,10 +1493,6 @@ Fertig</translation>
         <translation>das Programm wurde nicht gefunden</translation>
     </message>
     <message>
-        <source>Slic3r stopped unexpectedly.</source>
-        <translation>Slic3r wurde unerwartet beendet.</translation>
-    </message>
-    <message>
         <source>Slic3r failed with exit code %1.</source>
         <translation>Slic3r endete mit dem Fehlercode %1.</translation>
     </message>
@@ -1460,8 +1505,27 @@ Fertig</translation>
         <translation>Das Slicen wurde abgebrochen.</translation>
     </message>
     <message>
-        <source>no temporary folder for its run</source>
-        <translation>kein temporärer Ordner für seinen Lauf</translation>
+        <source>no temporary folder for its run: %1</source>
+        <translation>kein temporärer Ordner für seinen Lauf: %1</translation>
+    </message>
+    <message>
+        <source>Slic3r stopped unexpectedly: %1.</source>
+        <translation>Slic3r wurde unerwartet beendet: %1.</translation>
+    </message>
+    <message>
+        <source>Slic3r failed with exit code %1: %2</source>
+        <translation>Slic3r endete mit dem Fehlercode %1: %2</translation>
+    </message>
+    <message>
+        <source>Slic3r wrote no G-code: %1</source>
+        <translation>Slic3r hat keinen G-Code geschrieben: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SlicerRegistry</name>
+    <message>
+        <source>no slicer engine is named %1</source>
+        <translation>es gibt keinen Slicer namens %1</translation>
     </message>
 </context>
 <context>
@@ -1475,16 +1539,16 @@ Fertig</translation>
         <translation>Keine Modelle zum Slicen.</translation>
     </message>
     <message>
-        <source>The temporary G-code file could not be created.</source>
-        <translation>Die temporäre G-Code-Datei konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
-        <source>The temporary X3G file could not be created.</source>
-        <translation>Die temporäre X3G-Datei konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>Slicing was stopped.</source>
         <translation>Das Slicen wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The temporary G-code file could not be created: %1</source>
+        <translation>Die temporäre G-Code-Datei konnte nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>The temporary X3G file could not be created: %1</source>
+        <translation>Die temporäre X3G-Datei konnte nicht angelegt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -1540,6 +1604,13 @@ Fertig</translation>
     <message>
         <source>The installer was not opened: no private copy of it could be made in %1.</source>
         <translation>Das Installationsprogramm wurde nicht geöffnet: In %1 konnte keine private Kopie davon angelegt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>TqModelNodeDecorator</name>
+    <message>
+        <source>%1 has no mesh</source>
+        <translation>%1 hat kein Modellnetz</translation>
     </message>
 </context>
 <context>
@@ -1661,20 +1732,32 @@ Fertig</translation>
         <source>3D view unavailable: OpenGL could not be initialised</source>
         <translation>3D-Ansicht nicht verfügbar: OpenGL konnte nicht eingerichtet werden</translation>
     </message>
+    <message>
+        <source>the plate holds no models</source>
+        <translation>auf der Druckplatte liegen keine Modelle</translation>
+    </message>
+    <message>
+        <source>the bundle tool could not be started</source>
+        <translation>das Bündelwerkzeug konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>the bundle tool stopped unexpectedly</source>
+        <translation>das Bündelwerkzeug wurde unerwartet beendet</translation>
+    </message>
+    <message>
+        <source>the bundle tool failed with exit code %1</source>
+        <translation>das Bündelwerkzeug endete mit dem Fehlercode %1</translation>
+    </message>
+    <message>
+        <source>the bundle tool wrote no bundle</source>
+        <translation>das Bündelwerkzeug hat kein Bündel geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>X3GConvert</name>
     <message>
         <source>gpx did not finish within %1 s and was stopped</source>
         <translation>gpx ist nicht innerhalb von %L1 s fertig geworden und wurde beendet</translation>
-    </message>
-    <message>
-        <source>gpx could not be started</source>
-        <translation>gpx konnte nicht gestartet werden</translation>
-    </message>
-    <message>
-        <source>gpx crashed</source>
-        <translation>gpx ist abgestürzt</translation>
     </message>
     <message>
         <source>gpx failed with exit code %1</source>
@@ -1685,20 +1768,32 @@ Fertig</translation>
         <translation>kein aktueller Gerätetyp</translation>
     </message>
     <message>
-        <source>gpx.ini could not be written</source>
-        <translation>gpx.ini konnte nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>no private temporary folder for gpx</source>
-        <translation>kein eigener temporärer Ordner für gpx</translation>
-    </message>
-    <message>
         <source>gpx wrote no output</source>
         <translation>gpx hat keine Ausgabe geschrieben</translation>
     </message>
     <message>
         <source>gpx step needs the G-code and the X3G path</source>
         <translation>der gpx-Schritt braucht den G-Code- und den X3G-Pfad</translation>
+    </message>
+    <message>
+        <source>gpx could not be started: %1</source>
+        <translation>gpx konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>gpx crashed: %1</source>
+        <translation>gpx ist abgestürzt: %1</translation>
+    </message>
+    <message>
+        <source>gpx failed with exit code %1: %2</source>
+        <translation>gpx endete mit dem Fehlercode %1: %2</translation>
+    </message>
+    <message>
+        <source>the program was not found</source>
+        <translation>das Programm wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>no temporary folder for gpx: %1</source>
+        <translation>kein temporärer Ordner für gpx: %1</translation>
     </message>
 </context>
 <context>

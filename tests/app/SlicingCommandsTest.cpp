@@ -7,6 +7,7 @@
 #include "PrintProgressPanel.h"
 #include "PrettyJsonWriter.h"
 #include "PrivateTemp.h"
+#include "QtPrinters.h"
 #include "ProgramRunner.h"
 #include "SlicerProfile.h"
 #include "SlicerRegistry.h"
@@ -213,7 +214,8 @@ TEST_F(CommandsTest, PackingAndProfileFailuresAreReported)
         ModalWatcher watcher;
         run("actionExport");
         QTest::qWait(50);
-        EXPECT_EQ(watcher.seen, QStringList{"Slicing|The models could not be packed for the slicer."});
+        EXPECT_EQ(watcher.seen, QStringList{"Slicing|The models could not be packed for the slicer: the bundle tool "
+                                            "failed with exit code 1"});
         EXPECT_EQ(runDialogs(), 0);
     }
     if (QFileInfo::exists(TempAppTree::builtAppDir() + "tools/mix_tools/Win7_32/vorn_mix_tool")) {
@@ -235,23 +237,44 @@ TEST_F(CommandsTest, PackingAndProfileFailuresAreReported)
     }
 }
 
-TEST_F(CommandsTest, Slic3rPrintWithoutAJobQueuesNothing)
+// The box says why Slic3r gave no job, as the Slic3r Export does.
+TEST_F(CommandsTest, Slic3rPrintWithoutAJobQueuesNothingAndSaysWhy)
 {
-    installSlic3r("slic3r_fail.sh");
     connectPrinter();
     chooseSlicer("slic3r");
     loadCube();
-    ModalWatcher watcher;
-    QSignalSpy codes(window.get(), &MainWindow::processOnlinePrint);
-    run("actionPrint");
-    QTest::qWait(50);
-    EXPECT_EQ(watcher.seen, QStringList{"Print|Slic3r produced no print job. Nothing was sent to the printer."});
-    ASSERT_EQ(codes.count(), 2);
-    EXPECT_EQ(codes.at(0).at(0).toInt(), Slicing);
-    EXPECT_EQ(codes.at(1).at(0).toInt(), PrintEnded);
-    EXPECT_TRUE(machineInstance->thread.queuedCodes().isEmpty());
-    EXPECT_EQ(machineInstance->thread.state(), Ready);
-    EXPECT_TRUE(findAction(window.get(), "actionPrint")->isEnabled());
+    const struct {
+        const char* fixture; // null: no Slic3r anywhere
+        const char* reason;
+    } cases[] = {
+        {"slic3r_fail.sh", "Slic3r failed with exit code 1."},
+        {"slic3r_refuses.sh", "Slic3r failed with exit code 2: Invalid value for --layer-height"},
+        {"slic3r_killed.sh", "Slic3r stopped unexpectedly: it was ended by signal 9 (Killed)."},
+        {nullptr, "Slic3r could not be started: the program was not found"},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.fixture) {
+            installSlic3r(c.fixture);
+        } else {
+            QFile::remove(tree->path() + "tools/slicer/slic3r/Windows/Slic3r/slic3r-console");
+            qputenv("PATH", QFile::encodeName(tree->path() + "no-programs"));
+        }
+        ModalWatcher watcher;
+        QSignalSpy codes(window.get(), &MainWindow::processOnlinePrint);
+        run("actionPrint");
+        QTest::qWait(50);
+        qputenv("PATH", path);
+        EXPECT_EQ(watcher.seen, QStringList{QString("Print|Slic3r produced no print job: ") + c.reason +
+                                            "\nNothing was sent to the printer."});
+        ASSERT_EQ(codes.count(), 2);
+        EXPECT_EQ(codes.at(0).at(0).toInt(), Slicing);
+        EXPECT_EQ(codes.at(1).at(0).toInt(), PrintEnded);
+        EXPECT_TRUE(machineInstance->thread.queuedCodes().isEmpty());
+        EXPECT_EQ(machineInstance->thread.state(), Ready);
+        EXPECT_TRUE(findAction(window.get(), "actionPrint")->isEnabled());
+    }
 }
 
 TEST_F(CommandsTest, Slic3rPrintAbortedFromTheStrip)

@@ -80,14 +80,14 @@ public:
         QFile file(path(relative));
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
-    // Runs the helper; its exit code and what it printed.
-    std::pair<int, QString> run(const QString& limit, const QStringList& args) const
+    // Runs the helper; its exit code and what it printed. tmpdir: its TMPDIR instead of tmp/.
+    std::pair<int, QString> run(const QString& limit, const QStringList& args, const QString& tmpdir = QString()) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", path("home"));
         env.insert("XDG_CONFIG_HOME", path("config"));
-        env.insert("TMPDIR", path("tmp"));
+        env.insert("TMPDIR", tmpdir.isEmpty() ? path("tmp") : tmpdir);
         env.insert("LC_ALL", "C");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -258,6 +258,37 @@ TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
             else
                 EXPECT_EQ(written.size(), fresh.size());
             EXPECT_EQ(entriesOf(f.path(folderOfTarget)), expected);
+        }
+    }
+}
+
+// No file the user keeps needs the temporary folder: each is written as ever when TMPDIR
+// cannot be used. The X3G export is left out: gpx converts in the private folder.
+TEST(WritersUnderSizeLimit, NoWriterNeedsTheTemporaryFolder)
+{
+    for (const Writer& w : writers()) {
+        if (QByteArray(w.name) == "X3G export")
+            continue;
+        SCOPED_TRACE(w.name);
+        QByteArray fresh;
+        {
+            Folder f;
+            const auto [code, output] = f.run("none", w.prepare(f));
+            ASSERT_EQ(code, 0) << output.toStdString();
+            fresh = readBytes(f.path(w.target));
+        }
+        // Nobody can make a folder in /proc; the second names a folder that is not there.
+        for (const QString& tmpdir : {QStringLiteral("/proc"), QStringLiteral("missing")}) {
+            SCOPED_TRACE(tmpdir.toStdString());
+            Folder f;
+            const QStringList args = w.prepare(f);
+            const auto [code, output] = f.run("none", args, tmpdir == "missing" ? f.path("missing") : tmpdir);
+            EXPECT_EQ(code, 0) << output.toStdString();
+            const QByteArray written = readBytes(f.path(w.target));
+            if (w.sameBytes)
+                EXPECT_EQ(written, fresh);
+            else
+                EXPECT_EQ(written.size(), fresh.size());
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -157,4 +158,46 @@ TEST(PrivateTempLock, OnlyUnlockedFoldersOfThisUserWithTheLockFileGo)
     EXPECT_TRUE(QFileInfo(base + "Tolvex-Linked").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(target + "/OnlinePrint.gcode"));
     EXPECT_EQ(QFileInfo::exists(foreign), asRoot);
+}
+
+// A temporary folder that cannot be used is named with the system's reason, and the
+// next use tries again (the user may have made room or the folder meanwhile).
+TEST(PrivateTemp, AnUnusableTemporaryFolderIsNamedWithWhyAndTriedAgain)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QFile plain(work.path() + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString tmpdir;
+        const char* why;
+        bool madeLater;
+    } cases[] = {
+        {work.path() + "/missing", "No such file or directory", true},
+        {work.path() + "/plain", "Not a directory", false},
+        // Not even root may make a folder there.
+        {"/proc", "No such file or directory", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir.toStdString());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", c.tmpdir);
+        child.setProcessEnvironment(environment);
+        child.start(PRIVATE_TEMP_CHILD, {QStringLiteral("unusable")});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+        ASSERT_GE(lines.size(), 4);
+        const QString error = QString("no temporary folder could be made in %1: %2").arg(c.tmpdir, c.why);
+        EXPECT_EQ(lines.at(0), error);
+        EXPECT_EQ(lines.at(1), error);
+        if (c.madeLater) {
+            EXPECT_TRUE(lines.at(2).startsWith(c.tmpdir + "/Tolvex-")) << lines.at(2).toStdString();
+            EXPECT_TRUE(lines.at(3).startsWith(lines.at(2) + "a_")) << lines.at(3).toStdString();
+        } else {
+            EXPECT_EQ(lines.at(2), "");
+        }
+    }
 }

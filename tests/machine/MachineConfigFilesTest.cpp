@@ -106,14 +106,54 @@ TEST(MachineGpxIni, MissingTemplateStillGivesTheMachineValues)
     EXPECT_EQ(iniValue(ini, "machine/nominal_filament_diameter"), "");
 }
 
-TEST(MachineGpxIni, FailureGivesAnEmptyPath)
+TEST(MachineGpxIni, FailureGivesAnEmptyPathAndSaysWhy)
 {
     TempAppTree tree;
     ASSERT_TRUE(writeProfile(tree, "T", taggedProfile(false)));
     // A regular file where the converter's folder should be: nothing can be written below it.
     ASSERT_TRUE(tree.writeFile("tools/gpx", "not a folder"));
     MachineConfig config("T");
-    EXPECT_EQ(config.writeGpxIni(), QString());
+    QString error;
+    EXPECT_EQ(config.writeGpxIni(&error), QString());
+    EXPECT_EQ(error, QString("the folder %1tools/gpx/Win_32/ could not be made").arg(tree.path()));
+}
+
+// A template line that Qt's ini reader refuses would be dropped from gpx.ini: the
+// template is named, with the line, and nothing is written.
+TEST(MachineGpxIni, ATemplateLineThatIsNoSettingNamesTheTemplate)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        int line; // 0: the template is good
+    } cases[] = {
+        {"good", "; comment\n\n[machine]\n  nominal_filament_diameter = 1.75\n", 0},
+        {"a line without =", "[machine]\nnominal_filament_diameter=1.75\n\nthis is no setting\n", 4},
+        {"a hash comment", "# gpx takes it, Qt does not\n[machine]\ntimeout=20\n", 1},
+        {"an open section", "[printer]\nbuild_progress=1\n[machine\ntimeout=20\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppTree tree;
+        ASSERT_TRUE(writeProfile(tree, "T", taggedProfile(false)));
+        ASSERT_TRUE(tree.writeFile("tools/gpx/ConfigsTemplate/Single.ini", c.text));
+        ASSERT_TRUE(tree.writeFile("tools/gpx/Win_32/gpx.ini", "[machine]\nextruder_count=1\n"));
+        MachineConfig config("T");
+        QString error;
+        const QString ini = config.writeGpxIni(&error);
+        if (c.line == 0) {
+            EXPECT_EQ(ini, tree.path() + "tools/gpx/Win_32/gpx.ini");
+            EXPECT_EQ(iniValue(ini, "machine/nominal_filament_diameter"), "1.75");
+            continue;
+        }
+        EXPECT_EQ(ini, QString());
+        EXPECT_EQ(error, QString("the gpx template %1tools/gpx/ConfigsTemplate/Single.ini could not be read: "
+                                 "line %2 is no setting")
+                             .arg(tree.path())
+                             .arg(c.line));
+        // The last good gpx.ini stays.
+        EXPECT_EQ(readAll(tree.path() + "tools/gpx/Win_32/gpx.ini"), "[machine]\nextruder_count=1\n");
+    }
 }
 
 TEST(MachineProfileSave, FirstSaveKeepsTheInstalledProfile)

@@ -221,12 +221,20 @@ TEST_F(ResultDialog, AFailingExportKeepsTheOldTarget)
     EXPECT_TRUE(texts[0].startsWith("Export file: Could not export to " + target + ": ")) << texts[0].toStdString();
     closeMessageBoxes();
 
-    // A G-code target below a regular file cannot be written.
+    // A target below a regular file cannot be written; the box names it once, with why.
     ASSERT_TRUE(writeBytes(fakeDir() + "file", "x"));
-    EXPECT_FALSE(d->writeGCodeFile(fakeDir() + "file/plate.gcode"));
-    texts = openMessageTexts();
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith("Export file: Could not export to ")) << texts[0].toStdString();
+    qputenv("FAKE_GPX_MODE", "ok");
+    for (const QString& name : {QStringLiteral("plate.gcode"), QStringLiteral("plate.x3g")}) {
+        const QString below = fakeDir() + "file/" + name;
+        if (name.endsWith(".gcode"))
+            EXPECT_FALSE(d->writeGCodeFile(below));
+        else
+            EXPECT_FALSE(d->exportX3g(below));
+        texts = openMessageTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0], "Export file: Could not export to " + below + ": Not a directory");
+        closeMessageBoxes();
+    }
     delete d;
 }
 

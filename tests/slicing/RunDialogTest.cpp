@@ -238,9 +238,13 @@ TEST_F(RunDialog, EveryFailureWarnsOnceAndOpensNoResult)
     } cases[] = {
         {"no program", "", false, "The slicer could not be started: zazirizaza was not found in ", ""},
         {"cannot start", "#!/nonexistent/interpreter\n", false, "The slicer could not be started: ", ""},
-        {"crash", "kill -SEGV $$\n", false, "The slicer stopped unexpectedly.", ""},
-        {"exit 1", "echo 'bad profile' >&2\nexit 1\n", false, "The slicer failed with exit code 1.", "bad profile"},
+        {"crash", "kill -SEGV $$\n", false, "The slicer stopped unexpectedly: it was ended by signal 11 (Segmentation fault).", ""},
+        // The main text says what the slicer said last; the details hold all of it.
+        {"exit 1", "echo 'reading' >&2\necho 'bad profile' >&2\nexit 1\n", false,
+         "The slicer failed with exit code 1: bad profile", "reading\nbad profile"},
+        {"exit 1 silently", "exit 1\n", false, "The slicer failed with exit code 1.", ""},
         {"no output", "echo '{\"totalPercentComplete\": 50}'\nexit 0\n", false, "The slicer wrote no G-code.", ""},
+        {"no output, said why", "echo 'disk full' >&2\nexit 0\n", false, "The slicer wrote no G-code: disk full", ""},
         {"missing bundle", "exit 0\n", true, "The plate or the slicer profile is missing.", ""},
     };
     for (const auto& c : cases) {

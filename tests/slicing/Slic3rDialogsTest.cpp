@@ -469,6 +469,8 @@ TEST_F(Slic3rSlicingDialog, FinishedRunShowsThePrintTimeOnceAndEnablesTheButtons
     EXPECT_EQ(readBytes(dir + "b.X3G"), QByteArray("x3g bytes"));
     EXPECT_TRUE(dialog.lastWarning().startsWith("Could not export to " + dir + "b.X3G: "));
     EXPECT_FALSE(dialog.exportTo(dir + "missing/c.gcode"));
+    // The box names the target once, with why.
+    EXPECT_EQ(dialog.lastWarning(), "Could not export to " + dir + "missing/c.gcode: No such file or directory");
 
     // Print with gpx failing warns and queues nothing; a null printer warns.
     ASSERT_EQ(machineInstance, nullptr);
@@ -494,7 +496,7 @@ TEST_F(Slic3rSlicingDialog, FailuresKeepTheButtonsDisabled)
         // An empty plate starts nothing.
         GenerateGCodeFileDialogWithSlice3r dialog(nullptr, scene.get(), true);
         EXPECT_EQ(dialog.run(), nullptr);
-        EXPECT_EQ(output(dialog), QStringLiteral("The plate could not be written as an STL file."));
+        EXPECT_EQ(output(dialog), QStringLiteral("The plate could not be written as an STL file: the plate holds no models"));
         EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
     }
     load(cubeFile("cube.stl", {0, 0, 0}, {20, 20, 20}));
@@ -505,7 +507,7 @@ TEST_F(Slic3rSlicingDialog, FailuresKeepTheButtonsDisabled)
         ASSERT_TRUE(waitFor([&] { return ended(dialog); }));
         const QString text = output(dialog);
         EXPECT_TRUE(text.contains("Cannot find specified configuration file"));
-        EXPECT_TRUE(text.contains("Slicing failed: Slic3r failed with exit code 2."));
+        EXPECT_TRUE(text.contains("Slicing failed: Slic3r failed with exit code 2: Cannot find specified configuration file"));
         EXPECT_FALSE(text.contains("Print time"));
         EXPECT_FALSE(button(dialog, "exportBtn")->isEnabled());
         EXPECT_FALSE(button(dialog, "preview")->isEnabled());

@@ -178,9 +178,9 @@ TEST_F(Slic3rRun, FailuresEndAsFailedWithTheirText)
         const char* error;
     };
     const QList<Case> cases = {
-        {"exit 2", "exit2", false, "Slic3r failed with exit code 2."},
+        {"exit 2", "exit2", false, "Slic3r failed with exit code 2: Cannot find specified configuration file"},
         {"no output", "nooutput", false, "Slic3r wrote no G-code."},
-        {"killed", "kill", false, "Slic3r stopped unexpectedly."},
+        {"killed", "kill", false, "Slic3r stopped unexpectedly: it was ended by signal 9 (Killed)."},
         {"no program", "", false, "Slic3r could not be started: "},
         {"no working folder", "ok", true, "Slic3r could not be started: "},
     };
@@ -350,7 +350,8 @@ TEST_F(Slic3rRun, SliceToX3gGivesNothingOnFailureStopNestingOrQuit)
     QString nestedError;
     const QList<Case> cases = {
         {"stop", "sleep", "ok", {"a.stl"}, [&] { slicer.stopSlicing(); }, "Slicing was stopped."},
-        {"slic3r fails", "exit2", "ok", {"a.stl"}, nullptr, "Slic3r failed with exit code 2."},
+        {"slic3r fails", "exit2", "ok", {"a.stl"}, nullptr,
+         "Slic3r failed with exit code 2: Cannot find specified configuration file"},
         {"gpx fails", "ok", "fail", {"a.stl"}, nullptr, ""},
         {"empty list", "ok", "ok", {}, nullptr, "No models to slice."},
         {"nested call", "slow", "ok", {"a.stl"},

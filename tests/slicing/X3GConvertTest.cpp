@@ -102,12 +102,17 @@ TEST_F(GpxStep, FailuresGiveEmptyPathAndKeepTheTarget)
     useMachine("Vorn Duo");
     installFakeGpx();
     ASSERT_TRUE(writeBytes(target(), "old job"));
-    for (const char* mode : {"fail", "empty"}) {
-        SCOPED_TRACE(mode);
-        qputenv("FAKE_GPX_MODE", mode);
+    // gpx says on its last line why it failed.
+    const struct {
+        const char* mode;
+        const char* error;
+    } cases[] = {{"fail", "gpx failed with exit code 1: fake failure"}, {"empty", "gpx wrote no output"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        qputenv("FAKE_GPX_MODE", c.mode);
         X3GConvert converter;
         EXPECT_TRUE(converter.convert({input(), target()}, nullptr).isEmpty());
-        EXPECT_FALSE(converter.lastError().isEmpty());
+        EXPECT_EQ(converter.lastError(), c.error);
         EXPECT_EQ(readBytes(target()), "old job");
     }
     X3GConvert converter;
@@ -128,7 +133,7 @@ TEST_F(GpxStep, NoMachineTypeOrNoGpxRunsNothing)
     qputenv("PATH", QFile::encodeName(dir.path()));
     EXPECT_TRUE(runGpxStep(input(), target(), &error).isEmpty());
     qputenv("PATH", path);
-    EXPECT_EQ(error, "gpx could not be started");
+    EXPECT_EQ(error, "gpx could not be started: the program was not found");
     EXPECT_FALSE(QFileInfo::exists(target()));
 }
 

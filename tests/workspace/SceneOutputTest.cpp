@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace irr;
 
 namespace {
@@ -166,17 +169,58 @@ TEST_F(BundleTest, NoModelsStartsNothing)
 TEST_F(BundleTest, AFailedToolGivesNoBundle)
 {
     load(cubeFile("a.stl", {0, 0, 0}, {1, 1, 1}));
-    const QByteArray tools[] = {
-        "for last; do :; done\necho half > \"$last\"\nexit 1\n", // fails after writing
-        "exit 0\n",                                              // succeeds without output
-        "for last; do :; done\necho half > \"$last\"\nkill -9 $$\n", // killed
+    const struct {
+        QByteArray tool;
+        const char* error;
+    } cases[] = {
+        // fails after writing, saying why
+        {"for last; do :; done\necho half > \"$last\"\necho 'failed to write it' >&2\nexit 1\n",
+         "the bundle tool failed with exit code 1: failed to write it"},
+        {"exit 0\n", "the bundle tool wrote no bundle"}, // succeeds without output
+        {"for last; do :; done\necho half > \"$last\"\nkill -9 $$\n", "the bundle tool stopped unexpectedly"},
     };
-    for (const QByteArray& tool : tools) {
-        SCOPED_TRACE(tool.toStdString());
-        installTool(tool);
-        EXPECT_EQ(scene->exportBundle(), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool.toStdString());
+        installTool(c.tool);
+        QString error;
+        EXPECT_EQ(scene->exportBundle(&error), "");
+        EXPECT_EQ(error, c.error);
         EXPECT_EQ(bundlesLeft(), 0);
     }
+}
+
+// A model whose file cannot be written would be missing from the print without a word:
+// the packing and the lists fail as a whole and say which file and why. A file-size limit
+// between the two models' sizes stands in for a temporary folder that runs full.
+TEST_F(BundleTest, AModelThatCannotBeWrittenFailsThePackingAndTheLists)
+{
+    installTool("touch \"" + (tree.path() + "started").toUtf8() + "\"\nexit 0\n");
+    load(cubeFile("small.stl", {0, 0, 0}, {1, 1, 1}));
+    load(writeFile("big.stl", binaryStl(stripFacets(2000))));
+    const int filesBefore = QDir(privateTempDirPath()).entryList(QDir::Files).size();
+
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 20000; // the cube's 684 bytes fit, the strip's 100,084 do not
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QString packing;
+    const QString bundle = scene->exportBundle(&packing);
+    QString listing;
+    const QStringList right = scene->rightExtruderStls(&listing);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(bundle, QString());
+    EXPECT_TRUE(right.isEmpty());
+    for (const QString& error : {packing, listing}) {
+        EXPECT_TRUE(error.startsWith(privateTempDirPath() + "Tolvex_")) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(".stl: File too large")) << error.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(tree.path() + "started"));
+    // What the failed calls wrote is gone again.
+    EXPECT_EQ(QDir(privateTempDirPath()).entryList(QDir::Files).size(), filesBefore);
 }
 
 TEST_F(BundleTest, PassesOneFlagAndPathPerModelThenTheOutput)
