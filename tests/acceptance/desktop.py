@@ -167,10 +167,15 @@ class Desktop:
         self.processes.append(self.sim)
         wait_for("the simulated printer's port", lambda: os.path.exists(self.link), 30)
 
-    def start_tolvex(self, ports=None, file_size_limit=None):
+    def start_tolvex(self, ports=None, file_size_limit=None, tmpdir=None, full_tmpdir=False):
         """file_size_limit: bytes no file of the program may grow beyond, as on a full disk
-        (SIGXFSZ ignored, so a write past it fails instead of ending the program)."""
+        (SIGXFSZ ignored, so a write past it fails instead of ending the program).
+        tmpdir: the program's TMPDIR instead of the scenario's own. full_tmpdir: the program
+        runs in a mount namespace of its own where its TMPDIR is a small tmpfs filled to the
+        last block, as a /tmp in RAM that has run full; only the program sees it."""
         env = dict(self.xenv)
+        if tmpdir is not None:
+            env["TMPDIR"] = tmpdir
         env.update({
             "XDG_CONFIG_HOME": self.config,
             "XDG_RUNTIME_DIR": self.runtime,
@@ -190,7 +195,14 @@ class Desktop:
         def limit():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
-        self.tolvex = subprocess.Popen([os.path.join(self.app, "Tolvex")], env=env, cwd=self.home,
+        command = [os.path.join(self.app, "Tolvex")]
+        if full_tmpdir:
+            # As root a mount namespace alone; otherwise one inside a user namespace of its own.
+            command = (["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]) + [
+                "sh", "-c", 'mount -t tmpfs -o size=64k tolvex-full "$TMPDIR" || exit 97\n'
+                'cat /dev/zero > "$TMPDIR/fill" 2>/dev/null\n'
+                'exec "$0"', command[0]]
+        self.tolvex = subprocess.Popen(command, env=env, cwd=self.home,
                                        stdout=open(self.tolvex_log, "wb"), stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL, preexec_fn=limit if file_size_limit else None)
         self.processes.append(self.tolvex)

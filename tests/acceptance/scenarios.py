@@ -144,6 +144,22 @@ def close_tolvex(d):
     wait_for_clean_exit(d)
 
 
+def close_tolvex_with_yes(d, question, timeout=60):
+    """Closes the main window, checks that the question asks what it should, answers Yes and
+    waits for a clean end."""
+    d.send_close(d.main_window)
+
+    def asked():
+        boxes = [w for w in d.windows("^Tolvex$") if w["w"] < d.main_window["w"]]
+        return boxes[0] if boxes else None
+    box = wait_for("the exit question", asked, 30)
+    check(d.shows(box, question, "question"), "the question does not ask: %s" % question)
+    d.point_at(box["x"] + box["w"] // 2, box["y"] + 10)
+    d.wait_for_focus(box, "the exit question")
+    d.keys("alt+y")
+    wait_for_clean_exit(d, timeout)
+
+
 def action_records(d, records=None):
     """The printer's action records; of records (one read of the record) when given."""
     return [r for r in (d.frames() if records is None else records) if "action" in r]
@@ -402,11 +418,9 @@ def slic3r_after_failure(d):
     since = press_print(d)
     box = wait_for("the print warning", lambda: d.windows("^Print$"), 120)[0]
     check(d.shows(box, "produced no print job", "warning"), "the warning does not say that no job was made")
+    check(d.shows(box, "Slic3r failed with exit code", "warning-reason"), "the warning does not say why")
     check("code 3" in d.strip_trace()[since:], "the strip still shows slicing after the failure")
-    d.point_at(box["x"] + box["w"] // 2, box["y"] + box["h"] // 2)
-    d.wait_for_focus(box, "the warning")
-    d.keys("Return")
-    wait_for("the warning to close", lambda: not d.windows("^Print$"), 30)
+    close_box(d, box, "Print")
     check(not d.actions(), "the failed run sent something to the printer")
 
     print_cube_with_slic3r(d, "the X3G of the second Slic3r run")
@@ -495,18 +509,7 @@ def close_during_print(d):
     cube = write_cube(d)
     start_duo_print(d, cube)
 
-    d.send_close(d.main_window)
-
-    def question():
-        boxes = [w for w in d.windows("^Tolvex$") if w["w"] < d.main_window["w"]]
-        return boxes[0] if boxes else None
-    box = wait_for("the exit question", question, 30)
-    check(d.shows(box, "A print is running. Exit Tolvex and cancel the print?", "question"),
-          "the question does not ask about the running print")
-    d.point_at(box["x"] + box["w"] // 2, box["y"] + 10)
-    d.wait_for_focus(box, "the exit question")
-    d.keys("alt+y")
-    wait_for_clean_exit(d, DUO_CANCEL_INTERVAL_S + 60)
+    close_tolvex_with_yes(d, "A print is running. Exit Tolvex and cancel the print?", DUO_CANCEL_INTERVAL_S + 60)
     aborts = frame_records(d, 7)
     check(aborts, "the printer got no abort before Tolvex ended")
     late = [r for r in action_records(d) if r["frame"] > aborts[0]["frame"]]
@@ -550,6 +553,98 @@ def save_on_a_full_disk(d):
     check(read_bytes(old) == old_bytes, "the old file changed: %d bytes now" % len(read_bytes(old)))
     check(sorted(os.listdir(d.models)) == ["keep.stl", "plate.stl"],
           "files beside the old one: %s" % sorted(os.listdir(d.models)))
+
+
+# --- a temporary folder that cannot be used, and names as long as the disk takes ----------
+
+def close_box(d, box, title):
+    """Return on the box under the pointer; waits for it to go."""
+    d.point_at(box["x"] + box["w"] // 2, box["y"] + box["h"] // 2)
+    d.wait_for_focus(box, "the %s box" % title)
+    d.keys("Return")
+    wait_for("the %s box to close" % title, lambda: not d.windows("^%s$" % title), 30)
+
+
+def settings_outlive_the_temporary_folder(d, phrases, **start):
+    """Ctrl+O stores the model among the recent files although TMPDIR cannot be used; Export
+    (Ctrl+E) then says why nothing was packed, naming the reason, and after a clean end the
+    settings file holds the recent entry and the last folder."""
+    cube = write_cube(d)
+    d.start_tolvex(**start)
+    open_model(d, cube)
+    d.activate_main_window()
+    d.keys("ctrl+e")
+    box = wait_for("the warning of the export", lambda: d.windows("^Slicing$"), 60)[0]
+    check(d.shows(box, "could not be packed", "packing-warning"), "the warning does not say what failed")
+    for phrase in phrases:
+        check(d.shows(box, phrase, "packing-reason"), 'the warning does not name "%s"' % phrase)
+    close_box(d, box, "Slicing")
+    check(not d.windows("^Slicing...$"), "a slicing run started without a plate")
+    close_tolvex_with_yes(d, "Are you sure you want to exit Tolvex?")
+    settings = d.settings()
+    check(cube in settings and "lastOpenDir=%s" % d.models in settings, "settings not stored:\n%s" % settings)
+
+
+def settings_with_a_full_tmpdir(d):
+    settings_outlive_the_temporary_folder(d, ["Tolvex_", "No space left on device"], full_tmpdir=True)
+
+
+def settings_with_tmpdir_proc(d):
+    # Nobody, not even root, can make a folder in /proc.
+    settings_outlive_the_temporary_folder(d, ["made in /proc", "No such file or directory"], tmpdir="/proc")
+
+
+def long_names_saved_and_exported(d):
+    """A model whose file name takes all 255 bytes the file system allows: File > Save writes
+    the plate under a 255-byte name, and Export saves the X3G under the name it offers, the
+    model's own with ".x3g"; nothing is left beside them."""
+    stem = "m" * 251
+    model = write_cube(d, stem + ".stl")
+    d.start_tolvex()
+    open_model(d, model)
+
+    saved = os.path.join(d.models, "s" * 251 + ".stl")
+    answer_file_dialog(d, "ctrl+s", "Save Mesh file", "the Save dialog", saved)
+    wait_for("the plate saved under the long name", lambda: os.path.exists(saved), 60)
+    check(len(read_bytes(saved)) == 84 + 12 * 50, "the saved plate has %d bytes" % len(read_bytes(saved)))
+    check(not d.windows("^Save Mesh file$"), "a message came with the save")
+
+    d.activate_main_window()
+    d.keys("ctrl+e")
+    preview = wait_for("the slicing result", lambda: d.windows("^Preview$"), 240)[0]
+    # Dark text on the button's grey.
+    button = wait_for("the Export button", lambda: d.find_text(preview, "Export", "preview", 30), 30, 0.5)
+    d.click(*button)
+    dialog = wait_for("the Export dialog", lambda: d.windows("^Export file$"), 30)[0]
+    d.point_at(dialog["x"] + dialog["w"] // 2, dialog["y"] + dialog["h"] // 2)
+    d.wait_for_focus(dialog, "the Export dialog")
+    d.keys("Return")
+    job = os.path.join(d.home, stem + ".x3g")
+    wait_for("the X3G under the offered name", lambda: os.path.exists(job) and os.path.getsize(job) > 0, 120)
+    check(not d.windows("^Export file$"), "a message came with the export")
+    left = sorted(n for n in os.listdir(d.home) + os.listdir(d.models) if n.startswith("."))
+    check(not left, "files left beside the new ones: %s" % left)
+
+
+def slic3r_print_says_why(d):
+    """Slic3r refuses its settings file: the box of Print says what Slic3r said."""
+    configs = os.path.join(d.app, "tools", "slicer", "slic3r", "Configs", "Vorn Solo")
+    text = read_bytes(os.path.join(configs, "Vorn Solo_Default.ini")).decode()
+    bad = "\n".join("layer_height = -3" if line.startswith("layer_height") else line for line in text.split("\n"))
+    with open(os.path.join(configs, "Vorn Solo.ini"), "w") as f:
+        f.write(bad)
+    d.seed_settings("[General]\nslicer=slic3r\n")
+    start_solo_by_hand(d)
+    open_model(d, write_cube(d))
+    since = press_print(d)
+    box = wait_for("the print warning", lambda: d.windows("^Print$"), 120)[0]
+    check(d.shows(box, "produced no print job", "warning"), "the warning does not say that no job was made")
+    # The line breaks inside what Slic3r said.
+    check(d.shows(box, "exit code 2: Invalid", "warning-reason") and d.shows(box, "value for", "warning-reason")
+          and d.shows(box, "layer-height", "warning-reason"), "the warning does not say why")
+    check("code 3" in d.strip_trace()[since:], "the strip still shows slicing after the failure")
+    close_box(d, box, "Print")
+    check(not d.actions(), "the failed run sent something to the printer")
 
 
 # --- the update check against a server that misbehaves ----------------------------------
@@ -850,7 +945,8 @@ SCENARIOS = {f.__name__: f for f in (own_slicer_print, own_slicer_temperature, s
                                      pause_resume_abort, unplug_mid_print, close_during_print, flood_ok_print,
                                      flood_random_print, save_on_a_full_disk, update_from_a_hostile_server,
                                      sigterm_during_print, sigint_during_print, sighup_during_print,
-                                     own_slicer_run_ended)}
+                                     own_slicer_run_ended, settings_with_a_full_tmpdir, settings_with_tmpdir_proc,
+                                     long_names_saved_and_exported, slic3r_print_says_why)}
 
 if __name__ == "__main__":
     run(SCENARIOS)
