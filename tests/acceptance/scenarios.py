@@ -410,18 +410,24 @@ def slic3r_print(d):
     print_cube_with_slic3r(d, "the X3G of the Slic3r run")
 
 
-def slic3r_after_failure(d):
+def slic3r_print_fails(d, model, reasons):
+    """With Slic3r chosen, Print of model on the Vorn Solo makes no job: the box says so and why
+    (each of reasons a phrase it shows), the strip ends the slicing and nothing is sent."""
     d.seed_settings("[General]\nslicer=slic3r\n")
     start_solo_by_hand(d)
-
-    open_model(d, write_flat_plate(d))
+    open_model(d, model)
     since = press_print(d)
     box = wait_for("the print warning", lambda: d.windows("^Print$"), 120)[0]
     check(d.shows(box, "produced no print job", "warning"), "the warning does not say that no job was made")
-    check(d.shows(box, "Slic3r failed with exit code", "warning-reason"), "the warning does not say why")
+    for reason in reasons:
+        check(d.shows(box, reason, "warning-reason"), 'the warning does not say "%s"' % reason)
     check("code 3" in d.strip_trace()[since:], "the strip still shows slicing after the failure")
     close_box(d, box, "Print")
     check(not d.actions(), "the failed run sent something to the printer")
+
+
+def slic3r_after_failure(d):
+    slic3r_print_fails(d, write_flat_plate(d), ["Slic3r failed with exit code"])
 
     print_cube_with_slic3r(d, "the X3G of the second Slic3r run")
 
@@ -633,18 +639,8 @@ def slic3r_print_says_why(d):
     bad = "\n".join("layer_height = -3" if line.startswith("layer_height") else line for line in text.split("\n"))
     with open(os.path.join(configs, "Vorn Solo.ini"), "w") as f:
         f.write(bad)
-    d.seed_settings("[General]\nslicer=slic3r\n")
-    start_solo_by_hand(d)
-    open_model(d, write_cube(d))
-    since = press_print(d)
-    box = wait_for("the print warning", lambda: d.windows("^Print$"), 120)[0]
-    check(d.shows(box, "produced no print job", "warning"), "the warning does not say that no job was made")
     # The line breaks inside what Slic3r said.
-    check(d.shows(box, "exit code 2: Invalid", "warning-reason") and d.shows(box, "value for", "warning-reason")
-          and d.shows(box, "layer-height", "warning-reason"), "the warning does not say why")
-    check("code 3" in d.strip_trace()[since:], "the strip still shows slicing after the failure")
-    close_box(d, box, "Print")
-    check(not d.actions(), "the failed run sent something to the printer")
+    slic3r_print_fails(d, write_cube(d), ["exit code 2: Invalid", "value for", "layer-height"])
 
 
 # --- the update check against a server that misbehaves ----------------------------------

@@ -212,6 +212,16 @@ std::vector<Writer> writers()
     };
 }
 
+// What the writer puts in a fresh folder without a limit.
+void writeFresh(const Writer& w, QByteArray& fresh)
+{
+    Folder f;
+    const auto [code, output] = f.run("none", w.prepare(f));
+    ASSERT_EQ(code, 0) << output.toStdString();
+    fresh = readBytes(f.path(w.target));
+    ASSERT_GT(fresh.size(), 1);
+}
+
 } // namespace
 
 TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
@@ -219,13 +229,7 @@ TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
     for (const Writer& w : writers()) {
         SCOPED_TRACE(w.name);
         QByteArray fresh;
-        {
-            Folder f;
-            const auto [code, output] = f.run("none", w.prepare(f));
-            ASSERT_EQ(code, 0) << output.toStdString();
-            fresh = readBytes(f.path(w.target));
-            ASSERT_GT(fresh.size(), 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(writeFresh(w, fresh));
         const QString folderOfTarget = QFileInfo(w.target).path();
         for (const qint64 limit : {qint64(0), qint64(fresh.size() - 1)}) {
             SCOPED_TRACE(limit);
@@ -271,12 +275,7 @@ TEST(WritersUnderSizeLimit, NoWriterNeedsTheTemporaryFolder)
             continue;
         SCOPED_TRACE(w.name);
         QByteArray fresh;
-        {
-            Folder f;
-            const auto [code, output] = f.run("none", w.prepare(f));
-            ASSERT_EQ(code, 0) << output.toStdString();
-            fresh = readBytes(f.path(w.target));
-        }
+        ASSERT_NO_FATAL_FAILURE(writeFresh(w, fresh));
         // Nobody can make a folder in /proc; the second names a folder that is not there.
         for (const QString& tmpdir : {QStringLiteral("/proc"), QStringLiteral("missing")}) {
             SCOPED_TRACE(tmpdir.toStdString());
