@@ -1,6 +1,7 @@
 #include "MachineConfig.h"
 
 #include "AtomicFileWriter.h"
+#include "AtomicWrite.h"
 #include "Folders.h"
 #include "JsonRead.h"
 #include "NumberFormat.h"
@@ -210,12 +211,15 @@ QString MachineConfig::writeGpxIni(QString* error) const
     const QString target = gpxDirPath() + "gpx.ini";
     // The template is read as the ini it becomes: a line that is no setting would be
     // dropped from it, so it is refused, naming the template, before anything is written.
-    if (QFileInfo(templatePath).isFile()) {
+    const bool haveTemplate = QFileInfo(templatePath).isFile();
+    QByteArray templateText;
+    if (haveTemplate) {
         QFile file(templatePath);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QCoreApplication::translate("MachineConfig", "the gpx template %1 could not be read: %2")
                             .arg(templatePath, file.errorString()));
-        const int bad = firstLineThatIsNoSetting(file.readAll());
+        templateText = file.readAll();
+        const int bad = firstLineThatIsNoSetting(templateText);
         if (bad > 0)
             return fail(
                 QCoreApplication::translate("MachineConfig", "the gpx template %1 could not be read: line %2 is no setting")
@@ -225,13 +229,11 @@ QString MachineConfig::writeGpxIni(QString* error) const
     QFile::remove(target);
     if (!QDir().mkpath(gpxDirPath()))
         return fail(QCoreApplication::translate("MachineConfig", "the folder %1 could not be made").arg(gpxDirPath()));
-    if (!QFileInfo(templatePath).isFile()) {
+    QString why;
+    if (!haveTemplate)
         qWarning().noquote() << "gpx template missing, writing the machine values only:" << templatePath;
-    } else {
-        QFile copy(templatePath);
-        if (!copy.copy(target))
-            return fail(QStringLiteral("%1: %2").arg(target, copy.errorString()));
-    }
+    else if (!writeFileAtomically(target, templateText, &why))
+        return fail(why);
 
     QSettings ini(target, QSettings::IniFormat);
     ini.beginGroup("machine");

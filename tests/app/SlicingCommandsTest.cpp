@@ -263,8 +263,8 @@ TEST_F(CommandsTest, Slic3rPrintWithoutAJobQueuesNothingAndSaysWhy)
         }
         ModalWatcher watcher;
         QSignalSpy codes(window.get(), &MainWindow::processOnlinePrint);
+        // The box is shown and answered inside the action.
         run("actionPrint");
-        QTest::qWait(50);
         qputenv("PATH", path);
         EXPECT_EQ(watcher.seen, QStringList{QString("Print|Slic3r produced no print job: ") + c.reason +
                                             "\nNothing was sent to the printer."});

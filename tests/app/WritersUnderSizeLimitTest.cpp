@@ -222,6 +222,16 @@ void writeFresh(const Writer& w, QByteArray& fresh)
     ASSERT_GT(fresh.size(), 1);
 }
 
+// The target holds what the writer puts in a fresh folder.
+void expectWritten(const Writer& w, const Folder& f, const QByteArray& fresh)
+{
+    const QByteArray written = readBytes(f.path(w.target));
+    if (w.sameBytes)
+        EXPECT_EQ(written, fresh);
+    else
+        EXPECT_EQ(written.size(), fresh.size());
+}
+
 } // namespace
 
 TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
@@ -256,11 +266,7 @@ TEST(WritersUnderSizeLimit, AFailedWriteKeepsTheOldFileAndAFittingOneReplacesIt)
             expected.sort();
             const auto [code, output] = f.run(QString::number(fresh.size()), args);
             EXPECT_EQ(code, 0) << output.toStdString();
-            const QByteArray written = readBytes(f.path(w.target));
-            if (w.sameBytes)
-                EXPECT_EQ(written, fresh);
-            else
-                EXPECT_EQ(written.size(), fresh.size());
+            expectWritten(w, f, fresh);
             EXPECT_EQ(entriesOf(f.path(folderOfTarget)), expected);
         }
     }
@@ -283,11 +289,7 @@ TEST(WritersUnderSizeLimit, NoWriterNeedsTheTemporaryFolder)
             const QStringList args = w.prepare(f);
             const auto [code, output] = f.run("none", args, tmpdir == "missing" ? f.path("missing") : tmpdir);
             EXPECT_EQ(code, 0) << output.toStdString();
-            const QByteArray written = readBytes(f.path(w.target));
-            if (w.sameBytes)
-                EXPECT_EQ(written, fresh);
-            else
-                EXPECT_EQ(written.size(), fresh.size());
+            expectWritten(w, f, fresh);
         }
     }
 }
